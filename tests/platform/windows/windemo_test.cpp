@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <glob.h>
+
 #include "../../common/png_read.h"
 
 namespace {
@@ -106,10 +108,22 @@ TEST(WindowDemo, DesktopRunUnderADisplay) {
     Png p;
     std::string log;
     // The desktop libraries keep a few allocations to the end (the session bus): in sanitizer
-    // builds the child is not failed for them.
-    RunDemo("env -u WYN_HEADLESS WYN_BACKEND=sdl ASAN_OPTIONS=detect_leaks=0", "desktop", &p, &log);
+    // builds the child is not failed for them. The loader names every library it opens.
+    RunDemo("env -u WYN_HEADLESS -u SDL_FRAMEBUFFER_ACCELERATION WYN_BACKEND=sdl LD_DEBUG=files "
+            "ASAN_OPTIONS=detect_leaks=0",
+            "desktop", &p, &log);
     CheckPicture(p, "desktop");
     EXPECT_NE(log.find("display backend sdl"), std::string::npos) << log;
+    // Without a graphics driver the window shows its surface as the window system's own image:
+    // no 3D library is loaded (it would draw through a software rasterizer with a thread per
+    // core).
+    glob_t g;
+    const bool renderNode = glob("/dev/dri/renderD*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    if (!renderNode) {
+        EXPECT_EQ(log.find("libGLX"), std::string::npos) << "a 3D library was loaded";
+        EXPECT_EQ(log.find("_dri.so"), std::string::npos) << "a 3D driver was loaded";
+    }
 }
 
 }  // namespace
