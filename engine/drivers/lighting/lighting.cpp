@@ -81,7 +81,7 @@ Lighting Prepare(const tagKRN* krn) {
 
 // The points of one block of chips, a field per array, so that the lights are summed for a
 // register of points at a time: one point per flat chip, three per smooth chip.
-constexpr int kBlockChips = 32;
+constexpr int kBlockChips = 16;
 constexpr int kAheadOut = kBlockChips, kAheadSrc = kBlockChips / 2;
 constexpr int kMaxPoints = kBlockChips * 3;
 struct Points {

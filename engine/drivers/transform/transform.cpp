@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "drvcommon.h"
 
@@ -84,37 +82,34 @@ inline void Copy3D(tagKRN3D* dst, const tagKRN3D* src) {
     }
 }
 
-// The engine's point rotation, with the same rules and results. Every build rotates inline:
-// a call into the engine per vertex was a tenth of the frame.
-inline void FastRotate3D(tagKRN3D* dst, const tagKRN3D* src, const tagKRNFFR* ffr) {
-    if (!ffr->bm) {
-        Copy3D(dst, src);
-        return;
+// The engine's point rotation, with the same rules and results, as the list of plane turns it
+// makes: turn i maps (u, w) to (cos * u - sin * w, sin * u + cos * w), with (u, w) = (y, z)
+// about X, (z, x) about Y and (x, y) about Z. Every build rotates inline, a turn at a time over
+// a block's vertices: a call into the engine per vertex was a tenth of the frame.
+struct Turn {
+    int axis;  // 0 X, 1 Y, 2 Z
+    double c, s;
+};
+int Turns(const tagKRNFFR& ffr, Turn out[3]) {
+    int n = 0;
+    if (!ffr.bm) return 0;
+    for (int i = 0; i < 3 && ffr.calc[i]; ++i) {
+        if (ffr.calc[i] == 'X' && ffr.bx)
+            out[n++] = Turn{0, ffr.cosx, ffr.sinx};
+        else if (ffr.calc[i] == 'Y' && ffr.by)
+            out[n++] = Turn{1, ffr.cosy, ffr.siny};
+        else if (ffr.calc[i] == 'Z' && ffr.bz)
+            out[n++] = Turn{2, ffr.cosz, ffr.sinz};
     }
-    double x = src->x, y = src->y, z = src->z;
-    for (int i = 0; i < 3 && ffr->calc[i]; ++i) {
-        double a, b;
-        if (ffr->calc[i] == 'X' && ffr->bx) {
-            a = ffr->cosx * y - ffr->sinx * z;
-            b = ffr->sinx * y + ffr->cosx * z;
-            y = a;
-            z = b;
-        } else if (ffr->calc[i] == 'Y' && ffr->by) {
-            a = ffr->cosy * z - ffr->siny * x;
-            b = ffr->siny * z + ffr->cosy * x;
-            z = a;
-            x = b;
-        } else if (ffr->calc[i] == 'Z' && ffr->bz) {
-            a = ffr->cosz * x - ffr->sinz * y;
-            b = ffr->sinz * x + ffr->cosz * y;
-            x = a;
-            y = b;
-        }
+    return n;
+}
+inline void TurnAll(double* __restrict u, double* __restrict w, int n, double c, double s) {
+    for (int i = 0; i < n; ++i) {
+        const double a = c * u[i] - s * w[i];
+        const double b = s * u[i] + c * w[i];
+        u[i] = a;
+        w[i] = b;
     }
-    dst->t = src->t;
-    dst->x = x;
-    dst->y = y;
-    dst->z = z;
 }
 
 // The point where the edge from vertex i (in front) to vertex j (behind) reaches depth z, with
@@ -162,13 +157,6 @@ inline bool Append(tagKRN* krn, const tagKRNCHIP& chip) {
     return krn->calc >= krn->chipmax;
 }
 
-// True when the scene array and the output list share no byte.
-inline bool Apart(const tagKRNCHIP* a, const tagKRNCHIP* b, int count) {
-    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    const uintptr_t bytes = uintptr_t(count) * sizeof(tagKRNCHIP);
-    return x + bytes <= y || y + bytes <= x;
-}
-
 int View(tagKRN* krn, int camera) {
     if (camera < 0 || camera >= KRN_CAMERAMAX) return 0;
     krn->calc = 0;
@@ -190,43 +178,49 @@ int View(tagKRN* krn, int camera) {
     tagKRN3D angles{-A.x, -A.y, -A.z, 0.0};
     tagKRNFFR ffr;
     KRN_MakeFastRotate3D(&ffr, &angles, order);
-    const bool rotate = ffr.bm && (A.x != 0.0 || A.y != 0.0 || A.z != 0.0);
-    const bool apart = Apart(krn->lpchip, krn->lpcalc, krn->chipmax);
+    Turn turns[3];
+    const int nturns = A.x != 0.0 || A.y != 0.0 || A.z != 0.0 ? Turns(ffr, turns) : 0;
 
     // The chips go in blocks that stay in the first-level cache: first the camera-space
     // vertices and their distances of a whole block, in arrays of their own, so that the
     // square roots of many vertices are taken together; then each chip of the block is
     // classified and written out. Every number is computed exactly as for a single chip.
-    constexpr int kBlock = 64, kAhead = 32;
+    constexpr int kBlock = 64;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3], bd[kBlock * 3];
     for (int base = 0; base < krn->chipmax; base += kBlock) {
         const int n = std::min(kBlock, krn->chipmax - base);
         for (int j = 0; j < n; ++j) {
-            // The vertices are what the chip is first read for: they are asked for half a
-            // block ahead; the rest of the chip follows as a stream the processor sees.
-            if (base + j + kAhead < krn->chipmax) {
-                const tagKRNCHIP* a = &krn->lpchip[base + j + kAhead];
-                __builtin_prefetch(&a->v[0]);
-                __builtin_prefetch(&a->v[1]);
-                __builtin_prefetch(&a->v[2].t);
-            }
+            // The first block asks for its chips here; later ones were asked for while the
+            // block before them was written out.
+            if (base == 0 && j + drv::kPrefetchAhead < n)
+                drv::PrefetchChip(&krn->lpchip[j + drv::kPrefetchAhead]);
             const tagKRNCHIP& src = krn->lpchip[base + j];
             for (int k = 0; k < 3; ++k) {
-                tagKRN3D p = src.v[k];
-                if (translate) {
-                    p.x -= P.x;
-                    p.y -= P.y;
-                    p.z -= P.z;
-                }
-                if (rotate) FastRotate3D(&p, &p, &ffr);
-                if (scale) {
-                    p.x *= S.x;
-                    p.y *= S.y;
-                    p.z *= S.z;
-                }
-                bx[j * 3 + k] = p.x;
-                by[j * 3 + k] = p.y;
-                bz[j * 3 + k] = p.z;
+                bx[j * 3 + k] = src.v[k].x;
+                by[j * 3 + k] = src.v[k].y;
+                bz[j * 3 + k] = src.v[k].z;
+            }
+        }
+        // Moved, turned and scaled a step at a time over the whole block, each step a
+        // register of vertices at a time.
+        const int nv = n * 3;
+        if (translate) {
+            for (int q = 0; q < nv; ++q) {
+                bx[q] -= P.x;
+                by[q] -= P.y;
+                bz[q] -= P.z;
+            }
+        }
+        for (int t = 0; t < nturns; ++t) {
+            double* u = turns[t].axis == 0 ? by : turns[t].axis == 1 ? bz : bx;
+            double* w = turns[t].axis == 0 ? bz : turns[t].axis == 1 ? bx : by;
+            TurnAll(u, w, nv, turns[t].c, turns[t].s);
+        }
+        if (scale) {
+            for (int q = 0; q < nv; ++q) {
+                bx[q] *= S.x;
+                by[q] *= S.y;
+                bz[q] *= S.z;
             }
         }
         if (farOn) {
@@ -235,63 +229,48 @@ int View(tagKRN* krn, int camera) {
         } else {
             for (int j = 0; j < n * 3; ++j) bd[j] = 0.0;
         }
-        // Chips that go out whole are copied a run at a time, one block copy of the run's
-        // lines rather than one per chip; their vertices and distances are put in afterwards,
-        // while the run is in cache.
-        int run = -1;  // first chip of the run not yet copied
-        auto flush = [&](int end) {
-            const int m = std::min(end - run, krn->chipmax - krn->calc);
-            tagKRNCHIP* out = krn->lpcalc + krn->calc;
-            if (apart) {
-                std::memcpy(out, krn->lpchip + base + run, size_t(m) * sizeof(tagKRNCHIP));
-            } else {
-                for (int t = 0; t < m; ++t) drv::CopyChip(out + t, krn->lpchip + base + run + t);
-            }
-            for (int t = 0; t < m; ++t) {
-                const int q = (run + t) * 3;
-                for (int k = 0; k < 3; ++k) {
-                    out[t].v[k].x = bx[q + k];
-                    out[t].v[k].y = by[q + k];
-                    out[t].v[k].z = bz[q + k];
-                    out[t].d[k] = bd[q + k];
-                }
-            }
-            krn->calc += m;
-            run = -1;
-            return krn->calc >= krn->chipmax;
-        };
         for (int j = 0; j < n; ++j) {
+            if (base + kBlock + j < krn->chipmax)
+                drv::PrefetchChip(&krn->lpchip[base + kBlock + j]);
+            if (krn->calc + drv::kPrefetchAhead < krn->chipmax)
+                drv::PrefetchChipForWrite(&krn->lpcalc[krn->calc + drv::kPrefetchAhead]);
             const tagKRNCHIP& src = krn->lpchip[base + j];
-            const double* d = bd + j * 3;
-            bool out = (src.mode & 3) != 1;
-            int front[3], back[3], nf = 0, nb = 0;
-            if (!out) {
-                // A vertex at or beyond the limit drops the chip. "Not below" so that NaN drops
-                // it too.
-                if (farOn && !(kThis.honoursNoFar && (src.flags & KRNCHIP_NOFAR)))
-                    out = !(d[0] < distance) || !(d[1] < distance) || !(d[2] < distance);
-                for (int k = 0; k < 3; ++k) {
-                    if (bz[j * 3 + k] > nearz)
-                        front[nf++] = k;
-                    else
-                        back[nb++] = k;
-                }
-                out = out || nf == 0;
+            if ((src.mode & 3) != 1) continue;
+            // The rest of the chip is copied only when it survives.
+            tagKRN3D v[3];
+            double d[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = tagKRN3D{bx[j * 3 + k], by[j * 3 + k], bz[j * 3 + k], src.v[k].t};
+                d[k] = bd[j * 3 + k];
             }
-            // A chip left out or split ends the run.
-            if (run >= 0 && (out || nf != 3) && flush(j)) return 1;
-            if (out) continue;
+            // A vertex at or beyond the limit drops the chip. "Not below" so that NaN drops it
+            // too.
+            bool drop = false;
+            if (farOn && !(kThis.honoursNoFar && (src.flags & KRNCHIP_NOFAR)))
+                drop = !(d[0] < distance) || !(d[1] < distance) || !(d[2] < distance);
+            int front[3], back[3], nf = 0, nb = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (v[k].z > nearz)
+                    front[nf++] = k;
+                else
+                    back[nb++] = k;
+            }
+            if (drop || nf == 0) continue;
 
             if (nf == 3) {
-                if (run < 0) run = j;
-                // Lists that share memory keep the order of every read and write.
-                if (!apart && flush(j + 1)) return 1;
+                tagKRNCHIP& out = krn->lpcalc[krn->calc++];
+                drv::CopyChip(&out, &src);
+                for (int k = 0; k < 3; ++k) {
+                    out.v[k] = v[k];
+                    out.d[k] = d[k];
+                }
+                if (krn->calc >= krn->chipmax) return 1;
                 continue;
             }
             tagKRNCHIP w;
             drv::CopyChip(&w, &src);
             for (int k = 0; k < 3; ++k) {
-                w.v[k] = tagKRN3D{bx[j * 3 + k], by[j * 3 + k], bz[j * 3 + k], src.v[k].t};
+                w.v[k] = v[k];
                 w.d[k] = d[k];
             }
             if (nf == 1) {
@@ -314,7 +293,6 @@ int View(tagKRN* krn, int camera) {
                 if (Append(krn, w)) return 1;
             }
         }
-        if (run >= 0 && flush(n)) return 1;
     }
     return 1;
 }
