@@ -61,12 +61,12 @@ void BM_ZemDrawMirrored(benchmark::State& state) {
 }
 
 // The kernels themselves at each vector width the processor has (0: the SSE2 baseline,
-// 1: AVX2), drawing the same cell onto a bare target.
+// 1: AVX2, 2: AVX-512BW for 16-bit targets), drawing the same cell onto a bare target.
 template <int Depth>
 void BM_KernelDraw(benchmark::State& state) {
     const int wide = int(state.range(0));
-    if (wide && !zem::simd::DetectAvx2()) {
-        state.SkipWithError("no AVX2 on this processor");
+    if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
+        state.SkipWithError("the processor lacks these instructions");
         return;
     }
     const int saved = zem::simd::g_wide;
@@ -121,7 +121,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_ZemDraw<16>);
 BENCHMARK(BM_ZemDrawMirrored<16>);
-BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1);
+BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_SdlKeyedBlit<16>)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memcpy<16>);
 BENCHMARK(BM_ZemDraw<32>);
