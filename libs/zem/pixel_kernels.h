@@ -345,7 +345,7 @@ ZEM_ALWAYS_INLINE void Put32(uint32_t* d, typename W::u32 c, typename W::u32 h, 
 // One register of the plain rule on 16-bit pixels: what to store, from the source pixels and
 // what lies below.
 template <class W, bool R565>
-ZEM_ALWAYS_INLINE typename W::u16 Plain16(typename W::u16 sv, typename W::u16 dv,
+ZEM_ALWAYS_INLINE typename W::u16 Plain16(const typename W::u16& sv, const typename W::u16& dv,
                                           const KeyTest<W>& keyed) {
     using U = typename W::u16;
     const U c = sv & 0x7FFF;
@@ -417,7 +417,7 @@ struct TintConsts {
 
 // One register of the tint rule on 16-bit pixels.
 template <class W, bool R565>
-ZEM_ALWAYS_INLINE typename W::u16 Tinted16(typename W::u16 sv, typename W::u16 dv,
+ZEM_ALWAYS_INLINE typename W::u16 Tinted16(const typename W::u16& sv, const typename W::u16& dv,
                                            const KeyTest<W>& keyed, const TintConsts<W>& t) {
     using U = typename W::u16;
     constexpr int kRed = R565 ? 11 : 10, kGreen = R565 ? 6 : 5;

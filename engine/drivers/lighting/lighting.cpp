@@ -91,10 +91,6 @@ struct Points {
     alignas(32) double r[kMaxPoints], g[kMaxPoints], b[kMaxPoints];  // the lights' sums
 };
 
-// The 256-bit registers live only inside the AVX function (everything below is inlined
-// there), so the note that passing them would change the calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // A register of doubles at two widths: SSE2 (every x86-64 processor) and AVX (only after the
 // processor says it has it). The sums are the scalar rule's, lane by lane, in the same order.
 struct D2 {
@@ -109,9 +105,10 @@ struct D4 {
 // Lane by lane; without errno the compiler issues the processor's square root, which rounds
 // as the scalar one does.
 template <class W>
-inline __attribute__((always_inline)) typename W::v Sqrt(typename W::v a) {
-    for (int i = 0; i < W::kLanes; ++i) a[i] = __builtin_sqrt(a[i]);
-    return a;
+inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a) {
+    typename W::v r;
+    for (int i = 0; i < W::kLanes; ++i) r[i] = __builtin_sqrt(a[i]);
+    return r;
 }
 
 template <class W>
@@ -127,7 +124,7 @@ inline __attribute__((always_inline)) typename W::v Load(const double* p) {
     return r;
 }
 template <class W>
-inline __attribute__((always_inline)) void Store(double* p, typename W::v v) {
+inline __attribute__((always_inline)) void Store(double* p, const typename W::v& v) {
     std::memcpy(p, &v, sizeof v);
 }
 
