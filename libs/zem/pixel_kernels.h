@@ -354,7 +354,10 @@ ZEM_ALWAYS_INLINE typename W::u16 Plain16(const typename W::u16& sv, const typen
         half = ((sv & 0x7BC0) | ((sv >> 1) & 0x0F)) + ((dv >> 1) & 0x7BCF);
         opaque = ((c & 0x7FE0) << 1) | (c & 0x1F);
     } else {
-        half = ((c >> 1) & 0x3DEF) + ((dv >> 1) & 0x3DEF);
+        // Each channel's halves, ((c >> 1) & 0x3DEF) + ((dv >> 1) & 0x3DEF): with the low bit
+        // of every channel cleared, the sum holds twice each channel's sum of halves, which
+        // fits its five bits.
+        half = ((sv & 0x7BDE) + (dv & 0x7BDE)) >> 1;
         opaque = c;
     }
     const U h = HalfMask<W>(sv), k = keyed(sv);
@@ -527,79 +530,110 @@ ZEM_ALWAYS_INLINE int BlendBytesV(const uint8_t* s, uint8_t* d, int n, int a) {
 }
 
 // The 16-bit rules over a whole row in 512-bit registers, compiled for AVX-512BW and called
-// only when the processor has it. The registers before the destination's first 64-byte
-// boundary and after its last are loaded and stored through lane masks (no pixel outside the
-// row is read or written), so that every other store goes to one whole cache line.
+// only when the processor has it. The lane tests go to mask registers: a keyed pixel is left by
+// storing around it (so the tint rule never reads the destination), and the registers before
+// the destination's first 64-byte boundary and after its last are loaded and stored through
+// lane masks (no pixel outside the row is touched), so every other store fills one cache line.
 using U512 = simd::V512::u16;
-ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE U512 LoadLanes(const uint16_t* p, uint32_t lanes) {
-    return (U512)_mm512_maskz_loadu_epi16((__mmask32)lanes, p);
-}
-ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void StoreLanes(uint16_t* p, uint32_t lanes, U512 v) {
-    _mm512_mask_storeu_epi16(p, (__mmask32)lanes, (__m512i)v);
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadLanes(const uint16_t* p, __mmask32 lanes) {
+    return _mm512_maskz_loadu_epi16(lanes, p);
 }
 // Source pixels x .. x + count - 1 in lanes 0 .. count - 1 (count 1-32); as LoadSource.
 template <int Step>
-ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE U512 LoadSourceLanes(const uint16_t* s, int x, int count) {
-    const uint32_t first = count >= 32 ? ~0u : (1u << count) - 1;
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadSourceLanes(const uint16_t* s, int x, int count) {
+    const __mmask32 first = count >= 32 ? ~0u : (1u << count) - 1;
     if constexpr (Step > 0) {
         return LoadLanes(s + x, first);
     } else {
-        const U512 v = LoadLanes(s - x - 31, first << (32 - count));
-        return __builtin_shuffle(v, (U512){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
-                                           17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,
-                                           3,  2,  1,  0});
+        const U512 v = (U512)LoadLanes(s - x - 31, first << (32 - count));
+        return (__m512i)__builtin_shuffle(
+            v, (U512){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                      15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
     }
 }
-// Calls rule(sv, dv) for every register of the row and stores what it gives.
+// The lanes of sv that are not keyed, among `lanes`. "No key" (above 0xFFFF) keys none.
+struct Key512 {
+    __m512i mask, value;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE Key512(uint32_t key, uint16_t keyMask)
+        : mask(_mm512_set1_epi16(short(key > 0xFFFF ? 0 : keyMask))),
+          value(_mm512_set1_epi16(short(key > 0xFFFF ? 1 : key))) {}
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __mmask32 Drawn(__mmask32 lanes, __m512i sv) const {
+        return _mm512_mask_cmpneq_epi16_mask(lanes, _mm512_and_si512(sv, mask), value);
+    }
+};
+// Runs rule(sv, d, lanes) over the row; it gives the register to store and which lanes.
 template <int Step, class Rule>
 ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, uint16_t* d, int n,
                                                 const Rule& rule) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(d);
     int x = a % 2 ? 0 : int((uintptr_t(0) - a) % 64 / 2);
     if (x > n) x = n;
+    __mmask32 store;
     if (x > 0) {
-        const uint32_t lanes = (1u << x) - 1;
-        StoreLanes(d, lanes, rule(LoadSourceLanes<Step>(s, 0, x), LoadLanes(d, lanes)));
+        const __m512i out = rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1, store);
+        _mm512_mask_storeu_epi16(d, store, out);
     }
     for (; x + 32 <= n; x += 32) {
-        U512 dv;
-        std::memcpy(&dv, d + x, sizeof dv);
-        const U512 out = rule(LoadSource<simd::V512, Step>(s, x), dv);
-        std::memcpy(d + x, &out, sizeof out);
+        const __m512i out = rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u, store);
+        _mm512_mask_storeu_epi16(d + x, store, out);
     }
     if (x < n) {
-        const uint32_t lanes = (1u << (n - x)) - 1;
-        StoreLanes(d + x, lanes,
-                   rule(LoadSourceLanes<Step>(s, x, n - x), LoadLanes(d + x, lanes)));
+        const __m512i out =
+            rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1, store);
+        _mm512_mask_storeu_epi16(d + x, store, out);
     }
 }
 template <bool R565>
 struct PlainRule512 {
-    KeyTest<simd::V512> keyed;
-    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE U512 operator()(U512 sv, U512 dv) const {
-        return Plain16<simd::V512, R565>(sv, dv, keyed);
+    Key512 key;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t* d,
+                                                           __mmask32 lanes,
+                                                           __mmask32& store) const {
+        store = key.Drawn(lanes, sv);
+        const __m512i dv = LoadLanes(d, lanes);
+        const __mmask32 half = _mm512_movepi16_mask(sv);
+        const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
+        if constexpr (R565) {
+            const __m512i h = _mm512_add_epi16(
+                _mm512_or_si512(_mm512_and_si512(sv, _mm512_set1_epi16(0x7BC0)),
+                                _mm512_and_si512(_mm512_srli_epi16(sv, 1), _mm512_set1_epi16(0x0F))),
+                _mm512_and_si512(_mm512_srli_epi16(dv, 1), _mm512_set1_epi16(0x7BCF)));
+            const __m512i opaque =
+                _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
+                                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
+            return _mm512_mask_mov_epi16(opaque, half, h);
+        } else {
+            // Each channel's halves: with the low bit of every channel cleared, the sum of two
+            // pixels holds twice each channel's sum of halves, which fits its five bits.
+            const __m512i low = _mm512_set1_epi16(0x7BDE);
+            const __m512i sum = _mm512_add_epi16(_mm512_and_si512(sv, low), _mm512_and_si512(dv, low));
+            return _mm512_mask_srli_epi16(c, half, sum, 1);
+        }
     }
 };
 template <bool R565>
 struct TintRule512 {
-    KeyTest<simd::V512> keyed;
+    Key512 key;
     TintConsts<simd::V512> t;
-    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE U512 operator()(U512 sv, U512 dv) const {
-        return Tinted16<simd::V512, R565>(sv, dv, keyed, t);
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t*,
+                                                           __mmask32 lanes,
+                                                           __mmask32& store) const {
+        store = key.Drawn(lanes, sv);
+        const U512 zero{};
+        return (__m512i)Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0),
+                                                   t);
     }
 };
 template <int Step, bool R565>
 ZEM_TARGET_AVX512 int Row16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
                                   uint16_t keyMask) {
-    Row512<Step>(s, d, n, PlainRule512<R565>{KeyTest<simd::V512>(key, keyMask)});
+    Row512<Step>(s, d, n, PlainRule512<R565>{Key512(key, keyMask)});
     return n;
 }
 template <int Step, bool R565>
 ZEM_TARGET_AVX512 int Tint16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
                                    uint16_t keyMask, int level, uint16_t tint) {
-    Row512<Step>(s, d, n,
-                 TintRule512<R565>{KeyTest<simd::V512>(key, keyMask),
-                                   TintConsts<simd::V512>(level, tint)});
+    Row512<Step>(s, d, n, TintRule512<R565>{Key512(key, keyMask), TintConsts<simd::V512>(level, tint)});
     return n;
 }
 
