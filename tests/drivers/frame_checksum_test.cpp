@@ -4,6 +4,8 @@
 // textured chips among them), and over two harder frames, summed into one checksum per build,
 // shading and frame. The sums were taken from the drivers before they were reworked for speed:
 // every output bit must repeat.
+#include <cstddef>
+
 #include "driver_rig.h"
 
 namespace {
@@ -12,14 +14,15 @@ constexpr int kChips = 11308;
 
 tagKRN3D V(double x, double y, double z) { return tagKRN3D{x, y, z, 0.0}; }
 
-// The ground as the game shows it, and two harder frames: the camera turned about every axis,
-// scaled, near the ground and with a short far limit and fog, and an output list that is the
-// scene array itself.
-enum class Shot { Ground, Tilted, OneArray };
+// The ground as the game shows it, and three harder frames: the camera turned about every axis,
+// scaled, near the ground and with a short far limit and fog; an output list that is the scene
+// array itself; and one that overlaps it a part of a chip away (each stage then reads what it
+// has just written, in its order).
+enum class Shot { Ground, Tilted, OneArray, Overlapping };
 
 struct Frame {
     std::unique_ptr<tagKRN> krn{new tagKRN};
-    std::vector<tagKRNCHIP> chips, calc;
+    std::vector<tagKRNCHIP> chips, calc, shared;
 
     explicit Frame(DWORD accwork, Shot shot = Shot::Ground) : chips(kChips), calc(kChips) {
         std::memset(krn.get(), 0, sizeof(tagKRN));
@@ -111,6 +114,13 @@ struct Frame {
             krn->bottom = 700.0;
         } else if (shot == Shot::OneArray) {
             krn->lpcalc = chips.data();
+        } else if (shot == Shot::Overlapping) {
+            shared.resize(kChips + 1);
+            auto* scene = reinterpret_cast<tagKRNCHIP*>(reinterpret_cast<char*>(shared.data()) +
+                                                         offsetof(tagKRNCHIP, n));
+            std::memcpy(static_cast<void*>(scene), chips.data(), kChips * sizeof(tagKRNCHIP));
+            krn->lpchip = scene;
+            krn->lpcalc = shared.data();
         }
     }
 };
@@ -143,6 +153,9 @@ const Case kCases[] = {
     {"drv_pasu.dll", "lgt_pasu.dll", 1, 0x569c38409e14f90aull, Shot::OneArray, 3543},
     {"drv_quil.dll", "lgt_quil.dll", 0, 0x37cc9b9abc597d14ull, Shot::OneArray, 3543},
     {"drv_nodo.dll", "lgt_nodo.dll", 1, 0xd7b521f0fb638f4dull, Shot::OneArray, 3543},
+    {"drv_pasu.dll", "lgt_pasu.dll", 0, 0x454264e815a91d40ull, Shot::Overlapping, 3543},
+    {"drv_pasu.dll", "lgt_pasu.dll", 1, 0x6b9a858298554602ull, Shot::Overlapping, 3543},
+    {"drv_quil.dll", "lgt_quil.dll", 1, 0x4dffb5555ccfe239ull, Shot::Overlapping, 3543},
 };
 
 TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {

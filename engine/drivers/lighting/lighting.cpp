@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "drvcommon.h"
@@ -240,6 +241,63 @@ inline Lit Finish(const Lighting& l, const Points& p, int i, DWORD flags, int tr
     return o;
 }
 
+// The points one at a time, each read after the one before was written: for a list that shares
+// part of its memory with the scene array, where a source chip's vertices can lie on colours
+// the stage writes.
+int BrightInOrder(tagKRN* krn, const Lighting& l, int count, bool hardware) {
+    Points p;
+    for (int m = 1; m < 4; ++m) p.cr[m] = p.cg[m] = p.cb[m] = p.x[m] = p.y[m] = p.z[m] = 0.0;
+    for (int m = 1; m < 4; ++m) p.nx[m] = p.ny[m] = p.nz[m] = 0.0;
+    auto light = [&](double cr, double cg, double cb, const tagKRN3D& n, double sign, double x,
+                     double y, double z) {
+        p.cr[0] = cr;
+        p.cg[0] = cg;
+        p.cb[0] = cb;
+        p.nx[0] = n.x * sign;
+        p.ny[0] = n.y * sign;
+        p.nz[0] = n.z * sign;
+        p.x[0] = x;
+        p.y[0] = y;
+        p.z[0] = z;
+        if (g_avx)
+            SumLightsAvx(l, p, 4);
+        else
+            SumLightsSse2(l, p, 2);
+    };
+    for (int i = 0; i < count; ++i) {
+        tagKRNCHIP& c = krn->lpcalc[i];
+        const tagKRNCHIP& S = c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
+        const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
+        if (hardware && (c.flags & KRNCHIP_SMOOTH)) {
+            for (int k = 0; k < 3; ++k) {
+                light(c.r[k], c.g[k], c.b[k], c.n[k], sign, S.v[k].x, S.v[k].y, S.v[k].z);
+                const Lit o = Finish(l, p, 0, c.flags, c.trans, c.d[k]);
+                c.r[k] = drv::Trunc(o.r);
+                c.g[k] = drv::Trunc(o.g);
+                c.b[k] = drv::Trunc(o.b);
+                c.m[k] = o.blend;
+            }
+            c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
+        } else {
+            const double d = (c.d[0] + c.d[1] + c.d[2]) / 3.0;
+            light(c.red, c.green, c.blue, c.normal, sign, (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0,
+                  (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0, (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0);
+            const Lit o = Finish(l, p, 0, c.flags, c.trans, d);
+            c.red = drv::Trunc(o.r);
+            c.green = drv::Trunc(o.g);
+            c.blue = drv::Trunc(o.b);
+            for (int k = 0; k < 3; ++k) {
+                c.r[k] = c.red;
+                c.g[k] = c.green;
+                c.b[k] = c.blue;
+                c.m[k] = o.blend;
+            }
+            c.mix = o.blend;
+        }
+    }
+    return 1;
+}
+
 int Bright(tagKRN* krn) {
     const Lighting l = Prepare(krn);
     int count = krn->calc;
@@ -250,6 +308,11 @@ int Bright(tagKRN* krn) {
     // A block of chips at a time, while it is in the first-level cache: their points are
     // gathered, the lights summed over all of them, and the colours written back. Chips are
     // neither dropped nor moved: each is lit in place.
+    const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
+    const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
+    const uintptr_t bytes = uintptr_t(krn->chipmax > 0 ? krn->chipmax : 0) * sizeof(tagKRNCHIP);
+    const bool apart = list == scene || list + bytes <= scene || scene + bytes <= list;
+    if (!apart) return BrightInOrder(krn, l, count, hardware);
     Points p;
     bool smooth[kBlockChips];
     for (int base = 0; base < count; base += kBlockChips) {
