@@ -253,9 +253,9 @@ ZEM_ALWAYS_INLINE typename W::u16 LoadSource(const uint16_t* s, int x) {
             v = __builtin_shuffle(
                 v, (typename W::u16){15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
         else
-            v = __builtin_shuffle(
-                v, (typename W::u16){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                                     15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
+            v = __builtin_shuffle(v, (typename W::u16){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21,
+                                                       20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                                                       9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
     }
     return v;
 }
@@ -595,18 +595,20 @@ struct PlainRule512 {
         const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
         if constexpr (R565) {
             const __m512i h = _mm512_add_epi16(
-                _mm512_or_si512(_mm512_and_si512(sv, _mm512_set1_epi16(0x7BC0)),
-                                _mm512_and_si512(_mm512_srli_epi16(sv, 1), _mm512_set1_epi16(0x0F))),
+                _mm512_or_si512(
+                    _mm512_and_si512(sv, _mm512_set1_epi16(0x7BC0)),
+                    _mm512_and_si512(_mm512_srli_epi16(sv, 1), _mm512_set1_epi16(0x0F))),
                 _mm512_and_si512(_mm512_srli_epi16(dv, 1), _mm512_set1_epi16(0x7BCF)));
-            const __m512i opaque =
-                _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
-                                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
+            const __m512i opaque = _mm512_or_si512(
+                _mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
+                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
             return _mm512_mask_mov_epi16(opaque, half, h);
         } else {
             // Each channel's halves: with the low bit of every channel cleared, the sum of two
             // pixels holds twice each channel's sum of halves, which fits its five bits.
             const __m512i low = _mm512_set1_epi16(0x7BDE);
-            const __m512i sum = _mm512_add_epi16(_mm512_and_si512(sv, low), _mm512_and_si512(dv, low));
+            const __m512i sum =
+                _mm512_add_epi16(_mm512_and_si512(sv, low), _mm512_and_si512(dv, low));
             return _mm512_mask_srli_epi16(c, half, sum, 1);
         }
     }
@@ -633,7 +635,8 @@ ZEM_TARGET_AVX512 int Row16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_
 template <int Step, bool R565>
 ZEM_TARGET_AVX512 int Tint16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
                                    uint16_t keyMask, int level, uint16_t tint) {
-    Row512<Step>(s, d, n, TintRule512<R565>{Key512(key, keyMask), TintConsts<simd::V512>(level, tint)});
+    Row512<Step>(s, d, n,
+                 TintRule512<R565>{Key512(key, keyMask), TintConsts<simd::V512>(level, tint)});
     return n;
 }
 

@@ -117,7 +117,7 @@ struct Frame {
         } else if (shot == Shot::Overlapping) {
             shared.resize(kChips + 1);
             auto* scene = reinterpret_cast<tagKRNCHIP*>(reinterpret_cast<char*>(shared.data()) +
-                                                         offsetof(tagKRNCHIP, n));
+                                                        offsetof(tagKRNCHIP, n));
             std::memcpy(static_cast<void*>(scene), chips.data(), kChips * sizeof(tagKRNCHIP));
             krn->lpchip = scene;
             krn->lpcalc = shared.data();

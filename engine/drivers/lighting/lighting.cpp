@@ -148,8 +148,8 @@ inline __attribute__((always_inline)) void SumLights(const Lighting& l, Points& 
                 g += lg * cg * inv;
                 b += lb * cb * inv;
             } else if (L.mode == 2) {
-                const V k = (nx * Splat<W>(L.nx) + ny * Splat<W>(L.ny) + nz * Splat<W>(L.nz) + one) *
-                            inv;
+                const V k =
+                    (nx * Splat<W>(L.nx) + ny * Splat<W>(L.ny) + nz * Splat<W>(L.nz) + one) * inv;
                 const auto on = k > zero;
                 r = on ? r + k * lr * cr : r;
                 g = on ? g + k * lg * cg : g;

@@ -185,7 +185,10 @@ int View(tagKRN* krn, int camera) {
     // vertices and their distances of a whole block, in arrays of their own, so that the
     // square roots of many vertices are taken together; then each chip of the block is
     // classified and written out. Every number is computed exactly as for a single chip.
-    constexpr int kBlock = 64;
+    // Sixteen chips: the next block is asked for while one is written out, and asking for
+    // more at once than that only waits for the memory (four times as many took a fifth
+    // longer).
+    constexpr int kBlock = 16;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3], bd[kBlock * 3];
     for (int base = 0; base < krn->chipmax; base += kBlock) {
         const int n = std::min(kBlock, krn->chipmax - base);
@@ -323,7 +326,7 @@ int Perspective(tagKRN* krn, int view, int camera) {
 
     // In blocks, as the view stage: the projections of a block's vertices first (the
     // divisions of many vertices together), then each chip is culled, clipped and moved.
-    constexpr int kBlock = 64;
+    constexpr int kBlock = 16;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3];
     double px[kBlock * 3], py[kBlock * 3], pz[kBlock * 3], pt[kBlock * 3];
     int out = 0;
