@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "drvcommon.h"
 
@@ -188,10 +189,17 @@ int View(tagKRN* krn, int camera) {
     // Sixteen chips: the next block is asked for while one is written out, and asking for
     // more at once than that only waits for the memory (four times as many took a fifth
     // longer).
+    // A list that shares memory with the scene array goes one chip at a time, each read after
+    // the chips before it were written out (a split's second half can land on a chip not yet
+    // read).
     constexpr int kBlock = 16;
+    const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
+    const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
+    const uintptr_t bytes = uintptr_t(krn->chipmax) * sizeof(tagKRNCHIP);
+    const int block = list + bytes <= scene || scene + bytes <= list ? kBlock : 1;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3], bd[kBlock * 3];
-    for (int base = 0; base < krn->chipmax; base += kBlock) {
-        const int n = std::min(kBlock, krn->chipmax - base);
+    for (int base = 0; base < krn->chipmax; base += block) {
+        const int n = std::min(block, krn->chipmax - base);
         for (int j = 0; j < n; ++j) {
             // The first block asks for its chips here; later ones were asked for while the
             // block before them was written out.
