@@ -80,6 +80,20 @@ Lighting Prepare(const tagKRN* krn) {
     return l;
 }
 
+// Asks for the lines of an output chip that lighting reads and writes: not its vertices nor its
+// texture fields, which a flat chip does not touch (a third of the chip).
+inline void PrefetchLit(const tagKRNCHIP* c) {
+    const char* p = reinterpret_cast<const char*>(c);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->mix), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->n[0]), 1);  // smooth chips' normals
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->n[1].z), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->r[0]), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->d[2]), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->flags), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->trans), 1);
+}
+
 // The points of one block of chips, a field per array, so that the lights are summed for a
 // register of points at a time: one point per flat chip, three per smooth chip.
 constexpr int kBlockChips = 16;
@@ -375,8 +389,7 @@ int Bright(tagKRN* krn) {
         n = 0;
         for (int j = 0; j < nb; ++j) {
             // The output chips of the next block, while this one is written back.
-            if (base + j + kAheadOut < count)
-                drv::PrefetchChipForWrite(&krn->lpcalc[base + j + kAheadOut]);
+            if (base + j + kAheadOut < count) PrefetchLit(&krn->lpcalc[base + j + kAheadOut]);
             tagKRNCHIP& c = krn->lpcalc[base + j];
             if (smooth[j]) {
                 for (int k = 0; k < 3; ++k, ++n) {
