@@ -255,61 +255,67 @@ inline Lit Finish(const Lighting& l, const Points& p, int i, DWORD flags, int tr
     return o;
 }
 
-// The points one at a time, each read after the one before was written: for a list that shares
-// part of its memory with the scene array, where a source chip's vertices can lie on colours
-// the stage writes.
-int BrightInOrder(tagKRN* krn, const Lighting& l, int count, bool hardware) {
-    Points p;
-    for (int m = 1; m < 4; ++m) p.cr[m] = p.cg[m] = p.cb[m] = p.x[m] = p.y[m] = p.z[m] = 0.0;
-    for (int m = 1; m < 4; ++m) p.nx[m] = p.ny[m] = p.nz[m] = 0.0;
-    auto light = [&](double cr, double cg, double cb, const tagKRN3D& n, double sign, double x,
-                     double y, double z) {
-        p.cr[0] = cr;
-        p.cg[0] = cg;
-        p.cb[0] = cb;
-        p.nx[0] = n.x * sign;
-        p.ny[0] = n.y * sign;
-        p.nz[0] = n.z * sign;
-        p.x[0] = x;
-        p.y[0] = y;
-        p.z[0] = z;
-        if (g_avx)
-            SumLightsAvx(l, p, 4);
-        else
-            SumLightsSse2(l, p, 2);
-    };
-    for (int i = 0; i < count; ++i) {
-        tagKRNCHIP& c = krn->lpcalc[i];
-        const tagKRNCHIP& S = c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
-        const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
-        if (hardware && (c.flags & KRNCHIP_SMOOTH)) {
-            for (int k = 0; k < 3; ++k) {
-                light(c.r[k], c.g[k], c.b[k], c.n[k], sign, S.v[k].x, S.v[k].y, S.v[k].z);
-                const Lit o = Finish(l, p, 0, c.flags, c.trans, c.d[k]);
-                c.r[k] = drv::Trunc(o.r);
-                c.g[k] = drv::Trunc(o.g);
-                c.b[k] = drv::Trunc(o.b);
-                c.m[k] = o.blend;
-            }
-            c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
-        } else {
-            const double d = (c.d[0] + c.d[1] + c.d[2]) / 3.0;
-            light(c.red, c.green, c.blue, c.normal, sign, (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0,
-                  (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0, (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0);
-            const Lit o = Finish(l, p, 0, c.flags, c.trans, d);
-            c.red = drv::Trunc(o.r);
-            c.green = drv::Trunc(o.g);
-            c.blue = drv::Trunc(o.b);
-            for (int k = 0; k < 3; ++k) {
-                c.r[k] = c.red;
-                c.g[k] = c.green;
-                c.b[k] = c.blue;
-                c.m[k] = o.blend;
-            }
-            c.mix = o.blend;
-        }
+// The point of vertex k (0-2) of a smooth chip, or the one point of a flat chip (k = -1), into
+// slot n. The source chip S gives the world-space positions.
+inline void Gather(Points& p, int n, const tagKRNCHIP& c, const tagKRNCHIP& S, int k) {
+    const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
+    const tagKRN3D& normal = k < 0 ? c.normal : c.n[k];
+    p.cr[n] = k < 0 ? c.red : c.r[k];
+    p.cg[n] = k < 0 ? c.green : c.g[k];
+    p.cb[n] = k < 0 ? c.blue : c.b[k];
+    p.nx[n] = normal.x * sign;
+    p.ny[n] = normal.y * sign;
+    p.nz[n] = normal.z * sign;
+    if (k < 0) {
+        p.x[n] = (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0;
+        p.y[n] = (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0;
+        p.z[n] = (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0;
+    } else {
+        p.x[n] = S.v[k].x;
+        p.y[n] = S.v[k].y;
+        p.z[n] = S.v[k].z;
     }
-    return 1;
+}
+
+// The lights' sums of points [0, n), the last register filled up with points of no
+// consequence.
+void SumAll(const Lighting& l, Points& p, int n) {
+    const int lanes = g_avx ? 4 : 2;
+    for (int m = n; m % lanes; ++m) {
+        p.cr[m] = p.cg[m] = p.cb[m] = p.x[m] = p.y[m] = p.z[m] = 0.0;
+        p.nx[m] = p.ny[m] = p.nz[m] = 0.0;
+    }
+    const int padded = (n + lanes - 1) / lanes * lanes;
+    if (g_avx)
+        SumLightsAvx(l, p, padded);
+    else
+        SumLightsSse2(l, p, padded);
+}
+
+// Lights point n of `p` and writes it back: vertex k of a smooth chip (the chip's mix once its
+// third vertex is done), or the whole flat chip (k = -1).
+inline void Put(const Lighting& l, const Points& p, int n, tagKRNCHIP& c, int k) {
+    if (k >= 0) {
+        const Lit o = Finish(l, p, n, c.flags, c.trans, c.d[k]);
+        c.r[k] = drv::Trunc(o.r);
+        c.g[k] = drv::Trunc(o.g);
+        c.b[k] = drv::Trunc(o.b);
+        c.m[k] = o.blend;
+        // Wide: the build without fog puts the caller's `trans` into m.
+        if (k == 2) c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
+        return;
+    }
+    const Lit o = Finish(l, p, n, c.flags, c.trans, (c.d[0] + c.d[1] + c.d[2]) / 3.0);
+    c.red = drv::Trunc(o.r);
+    c.green = drv::Trunc(o.g);
+    c.blue = drv::Trunc(o.b);
+    for (int m = 0; m < 3; ++m) {
+        c.r[m] = c.red;
+        c.g[m] = c.green;
+        c.b[m] = c.blue;
+        c.m[m] = o.blend;
+    }
+    c.mix = o.blend;
 }
 
 int Bright(tagKRN* krn) {
@@ -318,16 +324,35 @@ int Bright(tagKRN* krn) {
     if (!krn->lpcalc || !krn->lpchip || count < 0) count = 0;
     if (count > krn->chipmax) count = krn->chipmax;
     const bool hardware = krn->accwork & 1;
+    // The source chip gives the world-space positions; an output chip whose slot number lies
+    // outside the scene array is lit at its own vertices.
+    auto source = [krn](const tagKRNCHIP& c) -> const tagKRNCHIP& {
+        return c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
+    };
+    Points p;
 
-    // A block of chips at a time, while it is in the first-level cache: their points are
-    // gathered, the lights summed over all of them, and the colours written back. Chips are
-    // neither dropped nor moved: each is lit in place.
+    // A list that shares part of its memory with the scene array (a source chip's vertices can
+    // lie on colours this stage writes) is lit a point at a time, each read after the one
+    // before was written.
     const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
     const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
     const uintptr_t bytes = uintptr_t(krn->chipmax > 0 ? krn->chipmax : 0) * sizeof(tagKRNCHIP);
-    const bool apart = list == scene || list + bytes <= scene || scene + bytes <= list;
-    if (!apart) return BrightInOrder(krn, l, count, hardware);
-    Points p;
+    if (!(list == scene || list + bytes <= scene || scene + bytes <= list)) {
+        for (int i = 0; i < count; ++i) {
+            tagKRNCHIP& c = krn->lpcalc[i];
+            const bool smooth = hardware && (c.flags & KRNCHIP_SMOOTH);
+            for (int k = smooth ? 0 : -1; k < (smooth ? 3 : 0); ++k) {
+                Gather(p, 0, c, source(c), k);
+                SumAll(l, p, 1);
+                Put(l, p, 0, c, k);
+            }
+        }
+        return 1;
+    }
+
+    // Else a block of chips at a time, while it is in the first-level cache: their points are
+    // gathered, the lights summed over all of them, and the colours written back. Chips are
+    // neither dropped nor moved: each is lit in place.
     bool smooth[kBlockChips];
     for (int base = 0; base < count; base += kBlockChips) {
         const int nb = std::min(kBlockChips, count - base);
@@ -344,76 +369,23 @@ int Bright(tagKRN* krn) {
                 }
             }
             const tagKRNCHIP& c = krn->lpcalc[i];
-            // The source chip gives the world-space positions; an output chip whose slot
-            // number lies outside the scene array is lit at its own vertices.
-            const tagKRNCHIP& S = c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
-            const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
             smooth[j] = hardware && (c.flags & KRNCHIP_SMOOTH);
             if (smooth[j]) {
-                for (int k = 0; k < 3; ++k, ++n) {
-                    p.cr[n] = c.r[k];
-                    p.cg[n] = c.g[k];
-                    p.cb[n] = c.b[k];
-                    p.nx[n] = c.n[k].x * sign;
-                    p.ny[n] = c.n[k].y * sign;
-                    p.nz[n] = c.n[k].z * sign;
-                    p.x[n] = S.v[k].x;
-                    p.y[n] = S.v[k].y;
-                    p.z[n] = S.v[k].z;
-                }
+                for (int k = 0; k < 3; ++k) Gather(p, n++, c, source(c), k);
             } else {
-                p.cr[n] = c.red;
-                p.cg[n] = c.green;
-                p.cb[n] = c.blue;
-                p.nx[n] = c.normal.x * sign;
-                p.ny[n] = c.normal.y * sign;
-                p.nz[n] = c.normal.z * sign;
-                p.x[n] = (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0;
-                p.y[n] = (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0;
-                p.z[n] = (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0;
-                ++n;
+                Gather(p, n++, c, source(c), -1);
             }
         }
-        // The last register is filled up with points of no consequence.
-        const int lanes = g_avx ? 4 : 2;
-        for (int m = n; m % lanes; ++m) {
-            p.cr[m] = p.cg[m] = p.cb[m] = p.x[m] = p.y[m] = p.z[m] = 0.0;
-            p.nx[m] = p.ny[m] = p.nz[m] = 0.0;
-        }
-        const int padded = (n + lanes - 1) / lanes * lanes;
-        if (g_avx)
-            SumLightsAvx(l, p, padded);
-        else
-            SumLightsSse2(l, p, padded);
-
+        SumAll(l, p, n);
         n = 0;
         for (int j = 0; j < nb; ++j) {
             // The output chips of the next block, while this one is written back.
             if (base + j + kAheadOut < count) PrefetchLit(&krn->lpcalc[base + j + kAheadOut]);
             tagKRNCHIP& c = krn->lpcalc[base + j];
             if (smooth[j]) {
-                for (int k = 0; k < 3; ++k, ++n) {
-                    const Lit o = Finish(l, p, n, c.flags, c.trans, c.d[k]);
-                    c.r[k] = drv::Trunc(o.r);
-                    c.g[k] = drv::Trunc(o.g);
-                    c.b[k] = drv::Trunc(o.b);
-                    c.m[k] = o.blend;
-                }
-                // Wide: the build without fog puts the caller's `trans` into m.
-                c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
+                for (int k = 0; k < 3; ++k) Put(l, p, n++, c, k);
             } else {
-                const Lit o = Finish(l, p, n, c.flags, c.trans, (c.d[0] + c.d[1] + c.d[2]) / 3.0);
-                ++n;
-                c.red = drv::Trunc(o.r);
-                c.green = drv::Trunc(o.g);
-                c.blue = drv::Trunc(o.b);
-                for (int k = 0; k < 3; ++k) {
-                    c.r[k] = c.red;
-                    c.g[k] = c.green;
-                    c.b[k] = c.blue;
-                    c.m[k] = o.blend;
-                }
-                c.mix = o.blend;
+                Put(l, p, n++, c, -1);
             }
         }
     }
