@@ -1,10 +1,13 @@
 // Cell drawing speed: an 800x600 cell with about a quarter of its pixels keyed and an eighth
 // half-transparent, drawn onto 16- and 32-bit pictures by the library's kernels, by SDL's
-// colour-keyed surface blit of the same pixels, and copied with memcpy (the floor).
+// colour-keyed surface blit of the same pixels, and copied with memcpy (the floor); the draws
+// through the screen also print their ratio to memcpy of a screen's bytes in the same run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "draw.h"
@@ -35,20 +38,44 @@ const std::vector<uint16_t>& Picture() {
     return pic;
 }
 
+// <chrono> does not build with the project's Shift-JIS execution character set.
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
 // The library's own path: ZEM_DisplayScreen onto a screen of the given depth (no window, so
-// the refresh costs nothing).
+// the refresh costs nothing). After the draws, as many copies of a screen's bytes with memcpy
+// (each in its cache as warm as the draws are); "x_memcpy" is the fastest draw over the
+// fastest copy, so that the ratio holds on a busy machine too.
 template <int Depth>
 void DrawThroughScreen(benchmark::State& state, DWORD extraFlags) {
     tagCELL cell{
         CELL_MODE_NORMAL, kW, kH, 0, 0, 0, 0, kKey, const_cast<uint16_t*>(Picture().data()), 0};
     const DWORD depthFlag = Depth == 16 ? ZEM_START_DEPTH16 : ZEM_START_DEPTH32;
     HZEMSCREEN scr = ZEM_Start(depthFlag, nullptr, kW, kH, kW, kH);
+    const size_t bytes = size_t(kW) * kH * (Depth / 8);
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    double bestDraw = 1e9, bestCopy = 1e9;
     for (auto _ : state) {
+        const double t0 = Now();
         ZEM_DisplayScreen(scr, 0, 0, &cell, nullptr, kKey | extraFlags);
         benchmark::DoNotOptimize(scr->bits);
         benchmark::ClobberMemory();
+        bestDraw = std::min(bestDraw, Now() - t0);
+    }
+    for (int64_t i = 0; i < std::max<int64_t>(state.iterations(), 50); ++i) {
+        const double t0 = Now();
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        bestCopy = std::min(bestCopy, Now() - t0);
     }
     state.SetBytesProcessed(state.iterations() * kW * kH * 2);
+    state.counters["draw_us"] = bestDraw * 1e6;
+    state.counters["memcpy_us"] = bestCopy * 1e6;
+    state.counters["x_memcpy"] = bestDraw / bestCopy;
     ZEM_End(scr);
 }
 template <int Depth>
@@ -61,12 +88,12 @@ void BM_ZemDrawMirrored(benchmark::State& state) {
 }
 
 // The kernels themselves at each vector width the processor has (0: the SSE2 baseline,
-// 1: AVX2), drawing the same cell onto a bare target.
+// 1: AVX2, 2: AVX-512BW for 16-bit targets), drawing the same cell onto a bare target.
 template <int Depth>
 void BM_KernelDraw(benchmark::State& state) {
     const int wide = int(state.range(0));
-    if (wide && !zem::simd::DetectAvx2()) {
-        state.SkipWithError("no AVX2 on this processor");
+    if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
+        state.SkipWithError("the processor lacks these instructions");
         return;
     }
     const int saved = zem::simd::g_wide;
@@ -121,7 +148,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_ZemDraw<16>);
 BENCHMARK(BM_ZemDrawMirrored<16>);
-BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1);
+BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_SdlKeyedBlit<16>)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memcpy<16>);
 BENCHMARK(BM_ZemDraw<32>);

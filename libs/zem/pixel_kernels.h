@@ -10,6 +10,8 @@
 // Internal to the library (and its tests and benchmarks); not part of the public header.
 #pragma once
 
+#include <immintrin.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -247,9 +249,13 @@ ZEM_ALWAYS_INLINE typename W::u16 LoadSource(const uint16_t* s, int x) {
         std::memcpy(&v, s - x - (W::kLanes - 1), sizeof v);
         if constexpr (W::kLanes == 8)
             v = __builtin_shuffle(v, (typename W::u16){7, 6, 5, 4, 3, 2, 1, 0});
-        else
+        else if constexpr (W::kLanes == 16)
             v = __builtin_shuffle(
                 v, (typename W::u16){15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+        else
+            v = __builtin_shuffle(v, (typename W::u16){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21,
+                                                       20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                                                       9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
     }
     return v;
 }
@@ -305,11 +311,11 @@ ZEM_ALWAYS_INLINE typename W::u32 Pair(typename W::u16 lo, typename W::u16 hi) {
 }
 
 // Lane by lane: a where m is all ones, else b (every lane of m is 0 or all ones). S is the
-// signed form of V: at 256 bits the sign test becomes one blend instruction; SSE2 has none, and
-// there the masks are combined by hand.
+// signed form of V: from 256 bits up the sign test becomes one blend instruction; SSE2 has
+// none, and there the masks are combined by hand.
 template <class S, class V>
 ZEM_ALWAYS_INLINE V Select(V m, V a, V b) {
-    if constexpr (sizeof(V) == 32)
+    if constexpr (sizeof(V) >= 32)
         return (S)m < 0 ? a : b;
     else
         return b ^ ((a ^ b) & m);
@@ -336,6 +342,28 @@ ZEM_ALWAYS_INLINE void Put32(uint32_t* d, typename W::u32 c, typename W::u32 h, 
     std::memcpy(d, &out, sizeof out);
 }
 
+// One register of the plain rule on 16-bit pixels: what to store, from the source pixels and
+// what lies below.
+template <class W, bool R565>
+ZEM_ALWAYS_INLINE typename W::u16 Plain16(const typename W::u16& sv, const typename W::u16& dv,
+                                          const KeyTest<W>& keyed) {
+    using U = typename W::u16;
+    const U c = sv & 0x7FFF;
+    U half, opaque;
+    if constexpr (R565) {
+        half = ((sv & 0x7BC0) | ((sv >> 1) & 0x0F)) + ((dv >> 1) & 0x7BCF);
+        opaque = ((c & 0x7FE0) << 1) | (c & 0x1F);
+    } else {
+        // Each channel's halves, ((c >> 1) & 0x3DEF) + ((dv >> 1) & 0x3DEF): with the low bit
+        // of every channel cleared, the sum holds twice each channel's sum of halves, which
+        // fits its five bits.
+        half = ((sv & 0x7BDE) + (dv & 0x7BDE)) >> 1;
+        opaque = c;
+    }
+    const U h = HalfMask<W>(sv), k = keyed(sv);
+    return Select<typename W::s16>(k, dv, Select<typename W::s16>(h, half, opaque));
+}
+
 template <class W, int Step, bool R565>
 ZEM_ALWAYS_INLINE int Row16V(const uint16_t* s, uint16_t* d, int n, uint32_t key,
                              uint16_t keyMask) {
@@ -346,17 +374,7 @@ ZEM_ALWAYS_INLINE int Row16V(const uint16_t* s, uint16_t* d, int n, uint32_t key
         const U sv = LoadSource<W, Step>(s, x);
         U dv;
         std::memcpy(&dv, d + x, sizeof dv);
-        const U c = sv & 0x7FFF;
-        U half, opaque;
-        if constexpr (R565) {
-            half = ((sv & 0x7BC0) | ((sv >> 1) & 0x0F)) + ((dv >> 1) & 0x7BCF);
-            opaque = ((c & 0x7FE0) << 1) | (c & 0x1F);
-        } else {
-            half = ((c >> 1) & 0x3DEF) + ((dv >> 1) & 0x3DEF);
-            opaque = c;
-        }
-        const U h = HalfMask<W>(sv), k = keyed(sv);
-        const U out = Select<typename W::s16>(k, dv, Select<typename W::s16>(h, half, opaque));
+        const U out = Plain16<W, R565>(sv, dv, keyed);
         std::memcpy(d + x, &out, sizeof out);
     }
     return x;
@@ -387,28 +405,46 @@ ZEM_ALWAYS_INLINE typename W::u16 TintSource(typename W::u16 sv) {
     return (((c >> 1) & 0x3DEF) & h) | (c & ~h);
 }
 
+// The tint rule's constants for one draw, in registers.
+template <class W>
+struct TintConsts {
+    typename W::u16 lv, ar, ag, ab;
+    ZEM_ALWAYS_INLINE TintConsts(int level, uint16_t tint) {
+        using U = typename W::u16;
+        lv = Splat<U>(uint16_t(level));
+        ar = Splat<U>(uint16_t(((tint >> 10) & 31) * (16 - level) + 8));
+        ag = Splat<U>(uint16_t(((tint >> 5) & 31) * (16 - level) + 8));
+        ab = Splat<U>(uint16_t((tint & 31) * (16 - level) + 8));
+    }
+};
+
+// One register of the tint rule on 16-bit pixels.
+template <class W, bool R565>
+ZEM_ALWAYS_INLINE typename W::u16 Tinted16(const typename W::u16& sv, const typename W::u16& dv,
+                                           const KeyTest<W>& keyed, const TintConsts<W>& t) {
+    using U = typename W::u16;
+    constexpr int kRed = R565 ? 11 : 10, kGreen = R565 ? 6 : 5;
+    const U c = TintSource<W>(sv);
+    const U r = (((c >> 10) & 31) * t.lv + t.ar) >> 4;
+    const U g = (((c >> 5) & 31) * t.lv + t.ag) >> 4;
+    const U b = ((c & 31) * t.lv + t.ab) >> 4;
+    const U v = (r << kRed) | (g << kGreen) | b;
+    const U k = keyed(sv);
+    return (dv & k) | (v & ~k);
+}
+
 template <class W, int Step, bool R565>
 ZEM_ALWAYS_INLINE int Tint16V(const uint16_t* s, uint16_t* d, int n, uint32_t key, uint16_t keyMask,
                               int level, uint16_t tint) {
     using U = typename W::u16;
-    constexpr int kRed = R565 ? 11 : 10, kGreen = R565 ? 6 : 5;
     const KeyTest<W> keyed(key, keyMask);
-    const U lv = Splat<U>(uint16_t(level));
-    const U ar = Splat<U>(uint16_t(((tint >> 10) & 31) * (16 - level) + 8)),
-            ag = Splat<U>(uint16_t(((tint >> 5) & 31) * (16 - level) + 8)),
-            ab = Splat<U>(uint16_t((tint & 31) * (16 - level) + 8));
+    const TintConsts<W> t(level, tint);
     int x = 0;
     for (; x + W::kLanes <= n; x += W::kLanes) {
         const U sv = LoadSource<W, Step>(s, x);
         U dv;
         std::memcpy(&dv, d + x, sizeof dv);
-        const U c = TintSource<W>(sv);
-        const U r = (((c >> 10) & 31) * lv + ar) >> 4;
-        const U g = (((c >> 5) & 31) * lv + ag) >> 4;
-        const U b = ((c & 31) * lv + ab) >> 4;
-        const U v = (r << kRed) | (g << kGreen) | b;
-        const U k = keyed(sv);
-        const U out = (dv & k) | (v & ~k);
+        const U out = Tinted16<W, R565>(sv, dv, keyed, t);
         std::memcpy(d + x, &out, sizeof out);
     }
     return x;
@@ -493,6 +529,117 @@ ZEM_ALWAYS_INLINE int BlendBytesV(const uint8_t* s, uint8_t* d, int n, int a) {
     return x;
 }
 
+// The 16-bit rules over a whole row in 512-bit registers, compiled for AVX-512BW and called
+// only when the processor has it. The lane tests go to mask registers: a keyed pixel is left by
+// storing around it (so the tint rule never reads the destination), and the registers before
+// the destination's first 64-byte boundary and after its last are loaded and stored through
+// lane masks (no pixel outside the row is touched), so every other store fills one cache line.
+using U512 = simd::V512::u16;
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadLanes(const uint16_t* p, __mmask32 lanes) {
+    return _mm512_maskz_loadu_epi16(lanes, p);
+}
+// Source pixels x .. x + count - 1 in lanes 0 .. count - 1 (count 1-32); as LoadSource.
+template <int Step>
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadSourceLanes(const uint16_t* s, int x, int count) {
+    const __mmask32 first = count >= 32 ? ~0u : (1u << count) - 1;
+    if constexpr (Step > 0) {
+        return LoadLanes(s + x, first);
+    } else {
+        const U512 v = (U512)LoadLanes(s - x - 31, first << (32 - count));
+        return (__m512i)__builtin_shuffle(
+            v, (U512){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                      15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
+    }
+}
+// The lanes of sv that are not keyed, among `lanes`. "No key" (above 0xFFFF) keys none.
+struct Key512 {
+    __m512i mask, value;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE Key512(uint32_t key, uint16_t keyMask)
+        : mask(_mm512_set1_epi16(short(key > 0xFFFF ? 0 : keyMask))),
+          value(_mm512_set1_epi16(short(key > 0xFFFF ? 1 : key))) {}
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __mmask32 Drawn(__mmask32 lanes, __m512i sv) const {
+        return _mm512_mask_cmpneq_epi16_mask(lanes, _mm512_and_si512(sv, mask), value);
+    }
+};
+// Runs rule(sv, d, lanes) over the row; it gives the register to store and which lanes.
+template <int Step, class Rule>
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, uint16_t* d, int n,
+                                                const Rule& rule) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(d);
+    int x = a % 2 ? 0 : int((uintptr_t(0) - a) % 64 / 2);
+    if (x > n) x = n;
+    __mmask32 store;
+    if (x > 0) {
+        const __m512i out = rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1, store);
+        _mm512_mask_storeu_epi16(d, store, out);
+    }
+    for (; x + 32 <= n; x += 32) {
+        const __m512i out = rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u, store);
+        _mm512_mask_storeu_epi16(d + x, store, out);
+    }
+    if (x < n) {
+        const __m512i out =
+            rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1, store);
+        _mm512_mask_storeu_epi16(d + x, store, out);
+    }
+}
+template <bool R565>
+struct PlainRule512 {
+    Key512 key;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t* d,
+                                                           __mmask32 lanes,
+                                                           __mmask32& store) const {
+        store = key.Drawn(lanes, sv);
+        const __m512i dv = LoadLanes(d, lanes);
+        const __mmask32 half = _mm512_movepi16_mask(sv);
+        const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
+        if constexpr (R565) {
+            const __m512i h = _mm512_add_epi16(
+                _mm512_or_si512(
+                    _mm512_and_si512(sv, _mm512_set1_epi16(0x7BC0)),
+                    _mm512_and_si512(_mm512_srli_epi16(sv, 1), _mm512_set1_epi16(0x0F))),
+                _mm512_and_si512(_mm512_srli_epi16(dv, 1), _mm512_set1_epi16(0x7BCF)));
+            const __m512i opaque = _mm512_or_si512(
+                _mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
+                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
+            return _mm512_mask_mov_epi16(opaque, half, h);
+        } else {
+            // Each channel's halves: with the low bit of every channel cleared, the sum of two
+            // pixels holds twice each channel's sum of halves, which fits its five bits.
+            const __m512i low = _mm512_set1_epi16(0x7BDE);
+            const __m512i sum =
+                _mm512_add_epi16(_mm512_and_si512(sv, low), _mm512_and_si512(dv, low));
+            return _mm512_mask_srli_epi16(c, half, sum, 1);
+        }
+    }
+};
+template <bool R565>
+struct TintRule512 {
+    Key512 key;
+    TintConsts<simd::V512> t;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t*,
+                                                           __mmask32 lanes,
+                                                           __mmask32& store) const {
+        store = key.Drawn(lanes, sv);
+        const U512 zero{};
+        return (__m512i)Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0),
+                                                   t);
+    }
+};
+template <int Step, bool R565>
+ZEM_TARGET_AVX512 int Row16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
+                                  uint16_t keyMask) {
+    Row512<Step>(s, d, n, PlainRule512<R565>{Key512(key, keyMask)});
+    return n;
+}
+template <int Step, bool R565>
+ZEM_TARGET_AVX512 int Tint16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
+                                   uint16_t keyMask, int level, uint16_t tint) {
+    Row512<Step>(s, d, n,
+                 TintRule512<R565>{Key512(key, keyMask), TintConsts<simd::V512>(level, tint)});
+    return n;
+}
+
 // The 256-bit instances, compiled for AVX2 and called only when the processor has it.
 template <int Step, bool R565>
 ZEM_TARGET_AVX2 int Row16Avx2(const uint16_t* s, uint16_t* d, int n, uint32_t key,
@@ -534,8 +681,9 @@ template <int Step, bool R565>
 inline void Row16(const uint16_t* s, uint16_t* d, int n, uint32_t key, uint16_t keyMask) {
     int x = 0;
     if (!RowOverlaps<Step>(s, n, d, n * 2))
-        x = simd::Wide() ? Row16Avx2<Step, R565>(s, d, n, key, keyMask)
-                         : Row16V<simd::V128, Step, R565>(s, d, n, key, keyMask);
+        x = simd::Widest() ? Row16Avx512<Step, R565>(s, d, n, key, keyMask)
+            : simd::Wide() ? Row16Avx2<Step, R565>(s, d, n, key, keyMask)
+                           : Row16V<simd::V128, Step, R565>(s, d, n, key, keyMask);
     Row16Scalar<Step, R565>(s + x * Step, d + x, n - x, key, keyMask);
 }
 
@@ -553,8 +701,9 @@ inline void Tint16(const uint16_t* s, uint16_t* d, int n, uint32_t key, uint16_t
                    uint16_t tint) {
     int x = 0;
     if (!RowOverlaps<Step>(s, n, d, n * 2))
-        x = simd::Wide() ? Tint16Avx2<Step, R565>(s, d, n, key, keyMask, level, tint)
-                         : Tint16V<simd::V128, Step, R565>(s, d, n, key, keyMask, level, tint);
+        x = simd::Widest() ? Tint16Avx512<Step, R565>(s, d, n, key, keyMask, level, tint)
+            : simd::Wide() ? Tint16Avx2<Step, R565>(s, d, n, key, keyMask, level, tint)
+                           : Tint16V<simd::V128, Step, R565>(s, d, n, key, keyMask, level, tint);
     Tint16Scalar<Step, R565>(s + x * Step, d + x, n - x, key, keyMask, level, tint);
 }
 

@@ -1,7 +1,8 @@
-// The vector registers the pixel kernels work in: the compiler's generic vectors at two widths,
-// 128 bits (SSE2, which every x86-64 processor has) and 256 bits (AVX2, used only when the
-// processor reports it). A kernel is written once as a template over the width; the 256-bit
-// instance lives in a function compiled for AVX2 and is reached only after the run-time check.
+// The vector registers the pixel kernels work in: the compiler's generic vectors at three
+// widths, 128 bits (SSE2, which every x86-64 processor has), 256 bits (AVX2) and, for the rules
+// on 16-bit pixels, 512 bits (AVX-512BW), the wider ones used only when the processor reports
+// them. A kernel is written once as a template over the width; each wider instance lives in a
+// function compiled for its instructions and is reached only after the run-time check.
 //
 // Internal to the library (and its tests and benchmarks); not part of the public header.
 #pragma once
@@ -12,6 +13,7 @@
 // the registers of that width (and no vector crosses a call).
 #define ZEM_ALWAYS_INLINE inline __attribute__((always_inline))
 #define ZEM_TARGET_AVX2 __attribute__((target("avx2")))
+#define ZEM_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 namespace zem::simd {
 
@@ -36,13 +38,27 @@ struct V256 {
     static constexpr int kBytes = 32;
 };
 
+struct V512 {
+    static constexpr int kLanes = 32;
+    typedef uint16_t u16 __attribute__((vector_size(64)));
+    typedef int16_t s16 __attribute__((vector_size(64)));
+    static constexpr int kBytes = 64;
+};
+
 inline bool DetectAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-// 1 while the 256-bit kernels run, 0 for the SSE2 baseline. Set once at load from the
-// processor; the tests and benchmarks that include the kernels set it to run both.
-inline int g_wide = DetectAvx2() ? 1 : 0;
+inline bool DetectAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw");
+}
+// 2 while the 512-bit kernels run (16-bit rules; the others take 256 bits), 1 for the 256-bit
+// kernels, 0 for the SSE2 baseline. Set once at load from the processor; the tests and
+// benchmarks that include the kernels set it to run each.
+inline int g_wide = DetectAvx512() ? 2 : DetectAvx2() ? 1 : 0;
 inline bool Wide() { return g_wide != 0; }
+inline bool Widest() { return g_wide >= 2; }
 
 }  // namespace zem::simd

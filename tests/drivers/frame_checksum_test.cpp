@@ -1,8 +1,11 @@
 // One frame of every build of the transform and lighting drivers over a ground of 11,308 chips
 // (split at the near plane, dropped by the far limit, culled, clipped, fogged, lit by ambient,
 // directional and point lights, flat and smooth, with unshaded, fog-free, see-through and
-// textured chips among them), summed into one checksum per build and shading. The sums were
-// taken from the drivers before they were reworked for speed: every output bit must repeat.
+// textured chips among them), and over two harder frames, summed into one checksum per build,
+// shading and frame. The sums were taken from the drivers before they were reworked for speed:
+// every output bit must repeat.
+#include <cstddef>
+
 #include "driver_rig.h"
 
 namespace {
@@ -11,11 +14,17 @@ constexpr int kChips = 11308;
 
 tagKRN3D V(double x, double y, double z) { return tagKRN3D{x, y, z, 0.0}; }
 
+// The ground as the game shows it, and three harder frames: the camera turned about every axis,
+// scaled, near the ground and with a short far limit and fog; an output list that is the scene
+// array itself; and one that overlaps it a part of a chip away (each stage then reads what it
+// has just written, in its order).
+enum class Shot { Ground, Tilted, OneArray, Overlapping };
+
 struct Frame {
     std::unique_ptr<tagKRN> krn{new tagKRN};
-    std::vector<tagKRNCHIP> chips, calc;
+    std::vector<tagKRNCHIP> chips, calc, shared;
 
-    explicit Frame(DWORD accwork) : chips(kChips), calc(kChips) {
+    explicit Frame(DWORD accwork, Shot shot = Shot::Ground) : chips(kChips), calc(kChips) {
         std::memset(krn.get(), 0, sizeof(tagKRN));
         std::memset(chips.data(), 0, chips.size() * sizeof(tagKRNCHIP));
         std::memset(calc.data(), 0, calc.size() * sizeof(tagKRNCHIP));
@@ -95,6 +104,24 @@ struct Frame {
         krn->light[7].red = krn->light[7].green = krn->light[7].blue = 120;
         krn->light[7].pos = V(-300, 10, 600);
         krn->light[7].range = 450.0;
+        if (shot == Shot::Tilted) {
+            cam.viewpoint = V(-20, 6, 300);
+            cam.rotate = V(-25, 140, 12);
+            cam.scale = V(1.5, 0.75, 1.25);
+            cam.zoom = 20.0;
+            krn->distance = 900.0;
+            krn->top = 150.0;
+            krn->bottom = 700.0;
+        } else if (shot == Shot::OneArray) {
+            krn->lpcalc = chips.data();
+        } else if (shot == Shot::Overlapping) {
+            shared.resize(kChips + 1);
+            auto* scene = reinterpret_cast<tagKRNCHIP*>(reinterpret_cast<char*>(shared.data()) +
+                                                        offsetof(tagKRNCHIP, n));
+            std::memcpy(static_cast<void*>(scene), chips.data(), kChips * sizeof(tagKRNCHIP));
+            krn->lpchip = scene;
+            krn->lpcalc = shared.data();
+        }
     }
 };
 
@@ -109,6 +136,8 @@ struct Case {
     const char* lgt;
     DWORD accwork;
     uint64_t want;
+    Shot shot = Shot::Ground;
+    int chipsOut = 3543;
 };
 const Case kCases[] = {
     {"drv_pasu.dll", "lgt_pasu.dll", 0, 0x201af2342febf964ull},
@@ -117,6 +146,16 @@ const Case kCases[] = {
     {"drv_quil.dll", "lgt_quil.dll", 1, 0x59bd788b88b5f8a0ull},
     {"drv_nodo.dll", "lgt_nodo.dll", 0, 0xf027a1dbaba487b3ull},
     {"drv_nodo.dll", "lgt_nodo.dll", 1, 0xedb9433177b59264ull},
+    {"drv_pasu.dll", "lgt_pasu.dll", 0, 0x8e0fda98fe30b2faull, Shot::Tilted, 539},
+    {"drv_pasu.dll", "lgt_pasu.dll", 1, 0x7ecae0507125f685ull, Shot::Tilted, 539},
+    {"drv_quil.dll", "lgt_quil.dll", 1, 0xfa88b72af2f31747ull, Shot::Tilted, 539},
+    {"drv_nodo.dll", "lgt_nodo.dll", 1, 0x1acfed02faaddda6ull, Shot::Tilted, 535},
+    {"drv_pasu.dll", "lgt_pasu.dll", 1, 0x569c38409e14f90aull, Shot::OneArray, 3543},
+    {"drv_quil.dll", "lgt_quil.dll", 0, 0x37cc9b9abc597d14ull, Shot::OneArray, 3543},
+    {"drv_nodo.dll", "lgt_nodo.dll", 1, 0xd7b521f0fb638f4dull, Shot::OneArray, 3543},
+    {"drv_pasu.dll", "lgt_pasu.dll", 0, 0x454264e815a91d40ull, Shot::Overlapping, 3543},
+    {"drv_pasu.dll", "lgt_pasu.dll", 1, 0x6b9a858298554602ull, Shot::Overlapping, 3543},
+    {"drv_quil.dll", "lgt_quil.dll", 1, 0x4dffb5555ccfe239ull, Shot::Overlapping, 3543},
 };
 
 TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {
@@ -124,19 +163,22 @@ TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {
         const drvtest::Transform t = drvtest::LoadTransform(c.drv);
         const drvtest::Lighting l = drvtest::LoadLighting(c.lgt);
         ASSERT_TRUE(t.view && t.perspective && l.bright) << c.drv;
-        Frame f(c.accwork);
+        Frame f(c.accwork, c.shot);
         t.view(nullptr, 1);
         ASSERT_TRUE(t.view(f.krn.get(), 0));
         ASSERT_TRUE(t.perspective(f.krn.get(), 0, 0));
         ASSERT_TRUE(l.bright(f.krn.get(), 0));
         uint64_t h = 0xCBF29CE484222325ull;
         h = Fnv(h, &f.krn->calc, sizeof f.krn->calc);
-        h = Fnv(h, f.calc.data(), size_t(f.krn->calc) * sizeof(tagKRNCHIP));
+        h = Fnv(h, f.krn->lpcalc, size_t(f.krn->calc) * sizeof(tagKRNCHIP));
         h = Fnv(h, &f.krn->zbufmin, sizeof f.krn->zbufmin);
         h = Fnv(h, &f.krn->zbufmax, sizeof f.krn->zbufmax);
         h = Fnv(h, &f.krn->tbufmax, sizeof f.krn->tbufmax);
-        EXPECT_EQ(f.krn->calc, 3543) << c.drv;
-        EXPECT_EQ(h, c.want) << c.drv << " and " << c.lgt << ", accwork " << c.accwork;
+        const std::string what = std::string(c.drv) + " and " + c.lgt + ", accwork " +
+                                 std::to_string(c.accwork) + ", shot " +
+                                 std::to_string(int(c.shot));
+        EXPECT_EQ(f.krn->calc, c.chipsOut) << what;
+        EXPECT_EQ(h, c.want) << what;
     }
 }
 

@@ -146,6 +146,19 @@ TEST(TransformView, NeverWritesPastTheEndOfTheOutputList) {
         ASSERT_EQ(full.View(t), 1);
         EXPECT_EQ(full.krn->calc, 1) << file;
         EXPECT_TRUE(full.GuardIntact()) << file;
+
+        // Two halves and then a row of whole chips: the list fills inside the row, whose
+        // first chips go out in order and whose last waits.
+        Scene row(4);
+        row.Put(0, Ramp(V(0, 0, 11), V(10, 10, 11), V(0, 10, -9)));
+        for (int i = 1; i < 4; ++i)
+            row.Put(i, Chip(V(0, 0, 11 + i), V(1, 0, 11 + i), V(0, 1, 11 + i)));
+        ASSERT_EQ(row.View(t), 1);
+        ASSERT_EQ(row.krn->calc, 4) << file;
+        for (int i = 2; i < 4; ++i)
+            EXPECT_EQ(std::memcmp(row.Out(i).v, row.chips[i - 1].v, sizeof row.chips[0].v), 0)
+                << file << " output " << i;
+        EXPECT_TRUE(row.GuardIntact()) << file;
     }
 }
 

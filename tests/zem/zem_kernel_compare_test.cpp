@@ -1,6 +1,8 @@
 // The vectorised draw kernels against the scalar table kernels they replaced
 // (kernel_reference.h): every rule, depth, key, mirror and flip, row widths around the register
-// sizes, at the SSE2 baseline and, where the processor has it, at AVX2. Same bytes everywhere.
+// sizes (rows that start at several places within a cache line, where the widest loops begin
+// and end with partial registers), at the SSE2 baseline and, where the processor has them, at
+// AVX2 and AVX-512BW. Same bytes everywhere.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,10 +44,12 @@ std::vector<uint8_t> Bytes(size_t n, uint32_t seed) {
     return v;
 }
 
-// The vector widths this processor runs: the baseline always, AVX2 when it is there.
+// The vector widths this processor runs: the baseline always, AVX2 and AVX-512BW when they
+// are there.
 std::vector<int> Levels() {
     std::vector<int> l{0};
     if (zem::simd::DetectAvx2()) l.push_back(1);
+    if (zem::simd::DetectAvx512()) l.push_back(2);
     return l;
 }
 struct LevelScope {
@@ -88,7 +92,7 @@ const DrawCase kDraws[] = {
     {"flipped", 0x0421, zem::kScreenKeyMask, false, true},
     {"mirrored and flipped, no key", zem::kNoKey, zem::kScreenKeyMask, true, true},
 };
-const int kWidths[] = {1, 7, 8, 9, 15, 16, 17, 31, 33, 100};
+const int kWidths[] = {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 161};
 const int kRuleLevels[] = {16, 0, 1, 7, 8, 15};
 
 TEST(ZemKernelCompare, DrawsEqualTheTableKernels) {

@@ -3,7 +3,11 @@
 // (smooth), in world space (positions from the chip's source chip, normals as the transform
 // leaves them), and fogs the colour toward the background by distance. One source gives the
 // builds; LGT_BUILD picks the build's row of kBuilds.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 #include "drvcommon.h"
 
@@ -76,77 +80,171 @@ Lighting Prepare(const tagKRN* krn) {
     return l;
 }
 
-// The point being lit: material colour, world position, normal, distance from the eye, and the
-// chip's flags and transparency.
-struct Point {
-    double cr, cg, cb;
-    double x, y, z;
-    double nx, ny, nz;
-    double distance;
-    DWORD flags;
-    int trans;
+// Asks for the lines of an output chip that lighting reads and writes: not its vertices nor its
+// texture fields, which a flat chip does not touch (a third of the chip).
+inline void PrefetchLit(const tagKRNCHIP* c) {
+    const char* p = reinterpret_cast<const char*>(c);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->mix), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->n[0]), 1);  // smooth chips' normals
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->n[1].z), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->r[0]), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->d[2]), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->flags), 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&c->trans), 1);
+}
+
+// The points of one block of chips, a field per array, so that the lights are summed for a
+// register of points at a time: one point per flat chip, three per smooth chip.
+constexpr int kBlockChips = 16;
+constexpr int kAheadOut = kBlockChips, kAheadSrc = kBlockChips / 2;
+constexpr int kMaxPoints = kBlockChips * 3;
+struct Points {
+    alignas(32) double cr[kMaxPoints], cg[kMaxPoints], cb[kMaxPoints];
+    alignas(32) double x[kMaxPoints], y[kMaxPoints], z[kMaxPoints];
+    alignas(32) double nx[kMaxPoints], ny[kMaxPoints], nz[kMaxPoints];
+    alignas(32) double r[kMaxPoints], g[kMaxPoints], b[kMaxPoints];  // the lights' sums
 };
+
+// A register of doubles at two widths: SSE2 (every x86-64 processor) and AVX (only after the
+// processor says it has it). The sums are the scalar rule's, lane by lane, in the same order.
+struct D2 {
+    typedef double v __attribute__((vector_size(16)));
+    static constexpr int kLanes = 2;
+};
+struct D4 {
+    typedef double v __attribute__((vector_size(32)));
+    static constexpr int kLanes = 4;
+};
+
+// Lane by lane; without errno the compiler issues the processor's square root, which rounds
+// as the scalar one does.
+template <class W>
+inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a) {
+    typename W::v r;
+    for (int i = 0; i < W::kLanes; ++i) r[i] = __builtin_sqrt(a[i]);
+    return r;
+}
+
+template <class W>
+inline __attribute__((always_inline)) typename W::v Splat(double x) {
+    typename W::v r;
+    for (int i = 0; i < W::kLanes; ++i) r[i] = x;
+    return r;
+}
+template <class W>
+inline __attribute__((always_inline)) typename W::v Load(const double* p) {
+    typename W::v r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+template <class W>
+inline __attribute__((always_inline)) void Store(double* p, const typename W::v& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The lights' sums of points [0, n), n a whole number of registers, each clamped to 255.
+// Lanes whose point is unshaded are summed too and their sums not used.
+template <class W>
+inline __attribute__((always_inline)) void SumLights(const Lighting& l, Points& p, int n) {
+    using V = typename W::v;
+    const V zero = Splat<W>(0.0), one = Splat<W>(1.0), top = Splat<W>(255.0);
+    const V inv = Splat<W>(1.0 / 255.0);
+    for (int i = 0; i < n; i += W::kLanes) {
+        const V cr = Load<W>(p.cr + i), cg = Load<W>(p.cg + i), cb = Load<W>(p.cb + i);
+        const V nx = Load<W>(p.nx + i), ny = Load<W>(p.ny + i), nz = Load<W>(p.nz + i);
+        V r = zero, g = zero, b = zero;
+        for (int j = 0; j < l.count; ++j) {
+            const ActiveLight& L = l.lights[j];
+            const V lr = Splat<W>(L.lr), lg = Splat<W>(L.lg), lb = Splat<W>(L.lb);
+            if (L.mode == 1) {
+                r += lr * cr * inv;
+                g += lg * cg * inv;
+                b += lb * cb * inv;
+            } else if (L.mode == 2) {
+                const V k =
+                    (nx * Splat<W>(L.nx) + ny * Splat<W>(L.ny) + nz * Splat<W>(L.nz) + one) * inv;
+                const auto on = k > zero;
+                r = on ? r + k * lr * cr : r;
+                g = on ? g + k * lg * cg : g;
+                b = on ? b + k * lb * cb : b;
+            } else {
+                const V dx = Load<W>(p.x + i) - Splat<W>(L.px);
+                const V dy = Load<W>(p.y + i) - Splat<W>(L.py);
+                const V dz = Load<W>(p.z + i) - Splat<W>(L.pz);
+                const V s2 = dx * dx + dy * dy + dz * dz;
+                // Beyond the reach q >= 1 whatever the rounding: when it holds for every lane
+                // the square root and divisions are saved.
+                if (L.range > 0.0) {
+                    bool far = true;
+                    for (int m = 0; m < W::kLanes; ++m) far = far && s2[m] > L.reachSq;
+                    if (far) continue;
+                }
+                const V len = Sqrt<W>(s2);
+                const V k = one - (dx / len * nx + dy / len * ny + dz / len * nz);
+                const V q = len / Splat<W>(L.range);
+                // A point on the light itself has no direction: k is NaN and adds nothing.
+                const auto on = (k > zero) & (q < one);
+                const V f = (one - q) * k;
+                r = on ? r + f * lr : r;
+                g = on ? g + f * lg : g;
+                b = on ? b + f * lb : b;
+            }
+        }
+        Store<W>(p.r + i, r > top ? top : r);
+        Store<W>(p.g + i, g > top ? top : g);
+        Store<W>(p.b + i, b > top ? top : b);
+    }
+}
+
+__attribute__((noinline)) void SumLightsSse2(const Lighting& l, Points& p, int n) {
+    SumLights<D2>(l, p, n);
+}
+__attribute__((noinline, target("avx"))) void SumLightsAvx(const Lighting& l, Points& p, int n) {
+    SumLights<D4>(l, p, n);
+}
+
+// Four lanes where the processor has AVX, unless WYN_LIGHT_LANES=sse2 asks for the two-lane
+// loop (the tests run both; the colours are the same).
+bool UseAvx() {
+    const char* e = std::getenv("WYN_LIGHT_LANES");
+    if (e && std::strcmp(e, "sse2") == 0) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+const bool g_avx = UseAvx();
+
+// The colour of one point from its sums: an unshaded point keeps its material colour; then the
+// fog toward the background by distance, or the blend value from `trans`.
 struct Lit {
     double r, g, b;
     int blend;  // 0-255
 };
-
-inline Lit CalcLight(const Lighting& l, const Point& p) {
+inline Lit Finish(const Lighting& l, const Points& p, int i, DWORD flags, int trans,
+                  double distance) {
     Lit o;
     if constexpr (kThis.fog) {
         o.blend = 0;
     } else {
         // Wide arithmetic: `trans` is the caller's and may be any int.
-        long long trans = p.trans;
-        o.blend = (int)(255 - (255 * (255 - trans)) / 255);
+        const long long t = trans;
+        o.blend = (int)(255 - (255 * (255 - t)) / 255);
     }
-    if (p.flags & KRNCHIP_UNSHADED) {
-        o.r = p.cr;
-        o.g = p.cg;
-        o.b = p.cb;
+    if (flags & KRNCHIP_UNSHADED) {
+        o.r = p.cr[i];
+        o.g = p.cg[i];
+        o.b = p.cb[i];
     } else {
-        double r = 0.0, g = 0.0, b = 0.0;
-        for (int i = 0; i < l.count; ++i) {
-            const ActiveLight& L = l.lights[i];
-            if (L.mode == 1) {
-                r += L.lr * p.cr * (1.0 / 255.0);
-                g += L.lg * p.cg * (1.0 / 255.0);
-                b += L.lb * p.cb * (1.0 / 255.0);
-            } else if (L.mode == 2) {
-                const double k = (p.nx * L.nx + p.ny * L.ny + p.nz * L.nz + 1.0) * (1.0 / 255.0);
-                if (k > 0.0) {
-                    r += k * L.lr * p.cr;
-                    g += k * L.lg * p.cg;
-                    b += k * L.lb * p.cb;
-                }
-            } else {
-                const double dx = p.x - L.px, dy = p.y - L.py, dz = p.z - L.pz;
-                const double s2 = dx * dx + dy * dy + dz * dz;
-                // Far enough beyond the reach that q >= 1 whatever the rounding: nothing to
-                // add, and the square root and divisions are saved for most points of a scene.
-                if (L.range > 0.0 && s2 > L.reachSq) continue;
-                const double len = std::sqrt(s2);
-                const double k = 1.0 - (dx / len * p.nx + dy / len * p.ny + dz / len * p.nz);
-                const double q = len / L.range;
-                // A point on the light itself has no direction: k is NaN and adds nothing.
-                if (k > 0.0 && q < 1.0) {
-                    const double f = (1.0 - q) * k;
-                    r += f * L.lr;
-                    g += f * L.lg;
-                    b += f * L.lb;
-                }
-            }
-        }
-        o.r = r > 255.0 ? 255.0 : r;
-        o.g = g > 255.0 ? 255.0 : g;
-        o.b = b > 255.0 ? 255.0 : b;
+        o.r = p.r[i];
+        o.g = p.g[i];
+        o.b = p.b[i];
     }
     if constexpr (kThis.fog) {
-        if (l.fogOn && l.top < p.distance && !(p.flags & KRNCHIP_NOFOG)) {
-            if (p.distance >= l.bottom) {
+        if (l.fogOn && l.top < distance && !(flags & KRNCHIP_NOFOG)) {
+            if (distance >= l.bottom) {
                 o.blend = 255;
             } else {
-                const double f = (std::exp((l.bottom - p.distance) / l.range) - 1.0) / l.expBase;
+                const double f = (std::exp((l.bottom - distance) / l.range) - 1.0) / l.expBase;
                 o.r = f * o.r + (1.0 - f) * l.fogR;
                 o.g = f * o.g + (1.0 - f) * l.fogG;
                 o.b = f * o.b + (1.0 - f) * l.fogB;
@@ -157,76 +255,138 @@ inline Lit CalcLight(const Lighting& l, const Point& p) {
     return o;
 }
 
+// The point of vertex k (0-2) of a smooth chip, or the one point of a flat chip (k = -1), into
+// slot n. The source chip S gives the world-space positions.
+inline void Gather(Points& p, int n, const tagKRNCHIP& c, const tagKRNCHIP& S, int k) {
+    const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
+    const tagKRN3D& normal = k < 0 ? c.normal : c.n[k];
+    p.cr[n] = k < 0 ? c.red : c.r[k];
+    p.cg[n] = k < 0 ? c.green : c.g[k];
+    p.cb[n] = k < 0 ? c.blue : c.b[k];
+    p.nx[n] = normal.x * sign;
+    p.ny[n] = normal.y * sign;
+    p.nz[n] = normal.z * sign;
+    if (k < 0) {
+        p.x[n] = (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0;
+        p.y[n] = (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0;
+        p.z[n] = (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0;
+    } else {
+        p.x[n] = S.v[k].x;
+        p.y[n] = S.v[k].y;
+        p.z[n] = S.v[k].z;
+    }
+}
+
+// The lights' sums of points [0, n), the last register filled up with points of no
+// consequence.
+void SumAll(const Lighting& l, Points& p, int n) {
+    const int lanes = g_avx ? 4 : 2;
+    for (int m = n; m % lanes; ++m) {
+        p.cr[m] = p.cg[m] = p.cb[m] = p.x[m] = p.y[m] = p.z[m] = 0.0;
+        p.nx[m] = p.ny[m] = p.nz[m] = 0.0;
+    }
+    const int padded = (n + lanes - 1) / lanes * lanes;
+    if (g_avx)
+        SumLightsAvx(l, p, padded);
+    else
+        SumLightsSse2(l, p, padded);
+}
+
+// Lights point n of `p` and writes it back: vertex k of a smooth chip (the chip's mix once its
+// third vertex is done), or the whole flat chip (k = -1).
+inline void Put(const Lighting& l, const Points& p, int n, tagKRNCHIP& c, int k) {
+    if (k >= 0) {
+        const Lit o = Finish(l, p, n, c.flags, c.trans, c.d[k]);
+        c.r[k] = drv::Trunc(o.r);
+        c.g[k] = drv::Trunc(o.g);
+        c.b[k] = drv::Trunc(o.b);
+        c.m[k] = o.blend;
+        // Wide: the build without fog puts the caller's `trans` into m.
+        if (k == 2) c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
+        return;
+    }
+    const Lit o = Finish(l, p, n, c.flags, c.trans, (c.d[0] + c.d[1] + c.d[2]) / 3.0);
+    c.red = drv::Trunc(o.r);
+    c.green = drv::Trunc(o.g);
+    c.blue = drv::Trunc(o.b);
+    for (int m = 0; m < 3; ++m) {
+        c.r[m] = c.red;
+        c.g[m] = c.green;
+        c.b[m] = c.blue;
+        c.m[m] = o.blend;
+    }
+    c.mix = o.blend;
+}
+
 int Bright(tagKRN* krn) {
     const Lighting l = Prepare(krn);
     int count = krn->calc;
     if (!krn->lpcalc || !krn->lpchip || count < 0) count = 0;
     if (count > krn->chipmax) count = krn->chipmax;
     const bool hardware = krn->accwork & 1;
+    // The source chip gives the world-space positions; an output chip whose slot number lies
+    // outside the scene array is lit at its own vertices.
+    auto source = [krn](const tagKRNCHIP& c) -> const tagKRNCHIP& {
+        return c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
+    };
+    Points p;
 
-    for (int i = 0; i < count; ++i) {
-        // The output chip a few steps ahead, and the source chip of one half as far ahead (its
-        // slot number is on its way by then).
-        if (i + drv::kPrefetchAhead < count)
-            drv::PrefetchChipForWrite(&krn->lpcalc[i + drv::kPrefetchAhead]);
-        if (i + drv::kPrefetchAhead / 2 < count) {
-            const int no = krn->lpcalc[i + drv::kPrefetchAhead / 2].no;
-            if (no >= 0 && no < krn->chipmax) {
-                __builtin_prefetch(&krn->lpchip[no].v[0]);
-                __builtin_prefetch(&krn->lpchip[no].v[2].t);
+    // A list that shares part of its memory with the scene array (a source chip's vertices can
+    // lie on colours this stage writes) is lit a point at a time, each read after the one
+    // before was written.
+    const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
+    const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
+    const uintptr_t bytes = uintptr_t(krn->chipmax > 0 ? krn->chipmax : 0) * sizeof(tagKRNCHIP);
+    if (!(list == scene || list + bytes <= scene || scene + bytes <= list)) {
+        for (int i = 0; i < count; ++i) {
+            tagKRNCHIP& c = krn->lpcalc[i];
+            const bool smooth = hardware && (c.flags & KRNCHIP_SMOOTH);
+            for (int k = smooth ? 0 : -1; k < (smooth ? 3 : 0); ++k) {
+                Gather(p, 0, c, source(c), k);
+                SumAll(l, p, 1);
+                Put(l, p, 0, c, k);
             }
         }
-        // Chips are neither dropped nor moved: each is lit in place.
-        tagKRNCHIP& c = krn->lpcalc[i];
-        // The source chip gives the world-space positions; an output chip whose slot number
-        // lies outside the scene array is lit at its own vertices.
-        const tagKRNCHIP& S = c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : krn->lpcalc[i];
-        const double sign = kThis.flipBackNormal && !(c.flags & KRNCHIP_FRONT) ? -1.0 : 1.0;
-        Point p;
-        p.flags = c.flags;
-        p.trans = c.trans;
-        if (hardware && (c.flags & KRNCHIP_SMOOTH)) {
-            for (int k = 0; k < 3; ++k) {
-                p.cr = c.r[k];
-                p.cg = c.g[k];
-                p.cb = c.b[k];
-                p.distance = c.d[k];
-                p.nx = c.n[k].x * sign;
-                p.ny = c.n[k].y * sign;
-                p.nz = c.n[k].z * sign;
-                p.x = S.v[k].x;
-                p.y = S.v[k].y;
-                p.z = S.v[k].z;
-                const Lit o = CalcLight(l, p);
-                c.r[k] = drv::Trunc(o.r);
-                c.g[k] = drv::Trunc(o.g);
-                c.b[k] = drv::Trunc(o.b);
-                c.m[k] = o.blend;
+        return 1;
+    }
+
+    // Else a block of chips at a time, while it is in the first-level cache: their points are
+    // gathered, the lights summed over all of them, and the colours written back. Chips are
+    // neither dropped nor moved: each is lit in place.
+    bool smooth[kBlockChips];
+    for (int base = 0; base < count; base += kBlockChips) {
+        const int nb = std::min(kBlockChips, count - base);
+        int n = 0;
+        for (int j = 0; j < nb; ++j) {
+            const int i = base + j;
+            // The vertices of the source chip half a block ahead (its output chip was asked for
+            // while the block before was written back).
+            if (i + kAheadSrc < count) {
+                const int no = krn->lpcalc[i + kAheadSrc].no;
+                if (no >= 0 && no < krn->chipmax) {
+                    __builtin_prefetch(&krn->lpchip[no].v[0]);
+                    __builtin_prefetch(&krn->lpchip[no].v[2].t);
+                }
             }
-            // Wide: the build without fog puts the caller's `trans` into m.
-            c.mix = (int)(((long long)c.m[0] + c.m[1] + c.m[2]) / 3);
-        } else {
-            p.distance = (c.d[0] + c.d[1] + c.d[2]) / 3.0;
-            p.cr = c.red;
-            p.cg = c.green;
-            p.cb = c.blue;
-            p.nx = c.normal.x * sign;
-            p.ny = c.normal.y * sign;
-            p.nz = c.normal.z * sign;
-            p.x = (S.v[0].x + S.v[1].x + S.v[2].x) / 3.0;
-            p.y = (S.v[0].y + S.v[1].y + S.v[2].y) / 3.0;
-            p.z = (S.v[0].z + S.v[1].z + S.v[2].z) / 3.0;
-            const Lit o = CalcLight(l, p);
-            c.red = drv::Trunc(o.r);
-            c.green = drv::Trunc(o.g);
-            c.blue = drv::Trunc(o.b);
-            for (int k = 0; k < 3; ++k) {
-                c.r[k] = c.red;
-                c.g[k] = c.green;
-                c.b[k] = c.blue;
-                c.m[k] = o.blend;
+            const tagKRNCHIP& c = krn->lpcalc[i];
+            smooth[j] = hardware && (c.flags & KRNCHIP_SMOOTH);
+            if (smooth[j]) {
+                for (int k = 0; k < 3; ++k) Gather(p, n++, c, source(c), k);
+            } else {
+                Gather(p, n++, c, source(c), -1);
             }
-            c.mix = o.blend;
+        }
+        SumAll(l, p, n);
+        n = 0;
+        for (int j = 0; j < nb; ++j) {
+            // The output chips of the next block, while this one is written back.
+            if (base + j + kAheadOut < count) PrefetchLit(&krn->lpcalc[base + j + kAheadOut]);
+            tagKRNCHIP& c = krn->lpcalc[base + j];
+            if (smooth[j]) {
+                for (int k = 0; k < 3; ++k) Put(l, p, n++, c, k);
+            } else {
+                Put(l, p, n++, c, -1);
+            }
         }
     }
     return 1;

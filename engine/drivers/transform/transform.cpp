@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "drvcommon.h"
 
@@ -82,37 +83,34 @@ inline void Copy3D(tagKRN3D* dst, const tagKRN3D* src) {
     }
 }
 
-// The engine's point rotation, with the same rules and results. Every build rotates inline:
-// a call into the engine per vertex was a tenth of the frame.
-inline void FastRotate3D(tagKRN3D* dst, const tagKRN3D* src, const tagKRNFFR* ffr) {
-    if (!ffr->bm) {
-        Copy3D(dst, src);
-        return;
+// The engine's point rotation, with the same rules and results, as the list of plane turns it
+// makes: turn i maps (u, w) to (cos * u - sin * w, sin * u + cos * w), with (u, w) = (y, z)
+// about X, (z, x) about Y and (x, y) about Z. Every build rotates inline, a turn at a time over
+// a block's vertices: a call into the engine per vertex was a tenth of the frame.
+struct Turn {
+    int axis;  // 0 X, 1 Y, 2 Z
+    double c, s;
+};
+int Turns(const tagKRNFFR& ffr, Turn out[3]) {
+    int n = 0;
+    if (!ffr.bm) return 0;
+    for (int i = 0; i < 3 && ffr.calc[i]; ++i) {
+        if (ffr.calc[i] == 'X' && ffr.bx)
+            out[n++] = Turn{0, ffr.cosx, ffr.sinx};
+        else if (ffr.calc[i] == 'Y' && ffr.by)
+            out[n++] = Turn{1, ffr.cosy, ffr.siny};
+        else if (ffr.calc[i] == 'Z' && ffr.bz)
+            out[n++] = Turn{2, ffr.cosz, ffr.sinz};
     }
-    double x = src->x, y = src->y, z = src->z;
-    for (int i = 0; i < 3 && ffr->calc[i]; ++i) {
-        double a, b;
-        if (ffr->calc[i] == 'X' && ffr->bx) {
-            a = ffr->cosx * y - ffr->sinx * z;
-            b = ffr->sinx * y + ffr->cosx * z;
-            y = a;
-            z = b;
-        } else if (ffr->calc[i] == 'Y' && ffr->by) {
-            a = ffr->cosy * z - ffr->siny * x;
-            b = ffr->siny * z + ffr->cosy * x;
-            z = a;
-            x = b;
-        } else if (ffr->calc[i] == 'Z' && ffr->bz) {
-            a = ffr->cosz * x - ffr->sinz * y;
-            b = ffr->sinz * x + ffr->cosz * y;
-            x = a;
-            y = b;
-        }
+    return n;
+}
+inline void TurnAll(double* __restrict u, double* __restrict w, int n, double c, double s) {
+    for (int i = 0; i < n; ++i) {
+        const double a = c * u[i] - s * w[i];
+        const double b = s * u[i] + c * w[i];
+        u[i] = a;
+        w[i] = b;
     }
-    dst->t = src->t;
-    dst->x = x;
-    dst->y = y;
-    dst->z = z;
 }
 
 // The point where the edge from vertex i (in front) to vertex j (behind) reaches depth z, with
@@ -181,16 +179,27 @@ int View(tagKRN* krn, int camera) {
     tagKRN3D angles{-A.x, -A.y, -A.z, 0.0};
     tagKRNFFR ffr;
     KRN_MakeFastRotate3D(&ffr, &angles, order);
-    const bool rotate = ffr.bm && (A.x != 0.0 || A.y != 0.0 || A.z != 0.0);
+    Turn turns[3];
+    const int nturns = A.x != 0.0 || A.y != 0.0 || A.z != 0.0 ? Turns(ffr, turns) : 0;
 
     // The chips go in blocks that stay in the first-level cache: first the camera-space
     // vertices and their distances of a whole block, in arrays of their own, so that the
     // square roots of many vertices are taken together; then each chip of the block is
     // classified and written out. Every number is computed exactly as for a single chip.
-    constexpr int kBlock = 64;
+    // Sixteen chips: the next block is asked for while one is written out, and asking for
+    // more at once than that only waits for the memory (four times as many took a fifth
+    // longer).
+    // A list that shares memory with the scene array goes one chip at a time, each read after
+    // the chips before it were written out (a split's second half can land on a chip not yet
+    // read).
+    constexpr int kBlock = 16;
+    const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
+    const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
+    const uintptr_t bytes = uintptr_t(krn->chipmax) * sizeof(tagKRNCHIP);
+    const int block = list + bytes <= scene || scene + bytes <= list ? kBlock : 1;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3], bd[kBlock * 3];
-    for (int base = 0; base < krn->chipmax; base += kBlock) {
-        const int n = std::min(kBlock, krn->chipmax - base);
+    for (int base = 0; base < krn->chipmax; base += block) {
+        const int n = std::min(block, krn->chipmax - base);
         for (int j = 0; j < n; ++j) {
             // The first block asks for its chips here; later ones were asked for while the
             // block before them was written out.
@@ -198,21 +207,31 @@ int View(tagKRN* krn, int camera) {
                 drv::PrefetchChip(&krn->lpchip[j + drv::kPrefetchAhead]);
             const tagKRNCHIP& src = krn->lpchip[base + j];
             for (int k = 0; k < 3; ++k) {
-                tagKRN3D p = src.v[k];
-                if (translate) {
-                    p.x -= P.x;
-                    p.y -= P.y;
-                    p.z -= P.z;
-                }
-                if (rotate) FastRotate3D(&p, &p, &ffr);
-                if (scale) {
-                    p.x *= S.x;
-                    p.y *= S.y;
-                    p.z *= S.z;
-                }
-                bx[j * 3 + k] = p.x;
-                by[j * 3 + k] = p.y;
-                bz[j * 3 + k] = p.z;
+                bx[j * 3 + k] = src.v[k].x;
+                by[j * 3 + k] = src.v[k].y;
+                bz[j * 3 + k] = src.v[k].z;
+            }
+        }
+        // Moved, turned and scaled a step at a time over the whole block, each step a
+        // register of vertices at a time.
+        const int nv = n * 3;
+        if (translate) {
+            for (int q = 0; q < nv; ++q) {
+                bx[q] -= P.x;
+                by[q] -= P.y;
+                bz[q] -= P.z;
+            }
+        }
+        for (int t = 0; t < nturns; ++t) {
+            double* u = turns[t].axis == 0 ? by : turns[t].axis == 1 ? bz : bx;
+            double* w = turns[t].axis == 0 ? bz : turns[t].axis == 1 ? bx : by;
+            TurnAll(u, w, nv, turns[t].c, turns[t].s);
+        }
+        if (scale) {
+            for (int q = 0; q < nv; ++q) {
+                bx[q] *= S.x;
+                by[q] *= S.y;
+                bz[q] *= S.z;
             }
         }
         if (farOn) {
@@ -315,7 +334,7 @@ int Perspective(tagKRN* krn, int view, int camera) {
 
     // In blocks, as the view stage: the projections of a block's vertices first (the
     // divisions of many vertices together), then each chip is culled, clipped and moved.
-    constexpr int kBlock = 64;
+    constexpr int kBlock = 16;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3];
     double px[kBlock * 3], py[kBlock * 3], pz[kBlock * 3], pt[kBlock * 3];
     int out = 0;
