@@ -2,6 +2,8 @@
 // feed it, which the device's tests check value by value.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace soft3d {
@@ -46,6 +48,33 @@ inline BlendSel DecodeBlend(int code) {
         default:  // ONE and the rest
             return {0, 0, 0, 255, 0};
     }
+}
+
+// The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives, in
+// closed form where that is exact: while every value stays inside the binade of x (by
+// magnitude, [2^e, 2^(e+1)), where floats are the multiples of one unit u), each addition
+// adds d rounded to a multiple of u, the same amount D every time, so the k-th value is
+// x + k·D, which a double holds exactly. Returns false when that does not hold for any of the
+// first `count` values (x zero or below the normal range, d halfway between two multiples
+// of u so that rounding to even would alternate, or a value leaving the binade); else sets
+// `step` to D.
+inline bool LinearFloatSteps(float x, float d, int count, double& step) {
+    const double ax = std::fabs(static_cast<double>(x));
+    if (!(ax >= 1.17549435e-38) || !std::isfinite(ax) || !std::isfinite(d)) return false;
+    int e = 0;
+    std::frexp(ax, &e);  // ax in [2^(e-1), 2^e)
+    const double low = std::ldexp(1.0, e - 1), high = std::ldexp(1.0, e);
+    const double u = std::ldexp(1.0, e - 24);
+    const double units = static_cast<double>(d) / u;
+    const double whole = std::nearbyint(units);
+    if (std::fabs(units - whole) == 0.5) return false;
+    step = whole * u;
+    if (count < 2) return true;
+    // Every value after the first, and so every exact sum before its rounding, stays a unit
+    // inside the binade; the values are linear in k, so the second and the last decide.
+    const double sign = x > 0 ? 1.0 : -1.0;
+    const double first = (x + step) * sign, last = (x + (count - 1) * step) * sign;
+    return std::min(first, last) >= low + u && std::max(first, last) <= high - u;
 }
 
 }  // namespace soft3d

@@ -626,6 +626,33 @@ inline F32 Steps(float& x, float d) {
     return F32{a0, a1, a2, a3, a4, a5, a6, a7};
 }
 
+using D4 = double __attribute__((vector_size(32)));
+using F4 = float __attribute__((vector_size(16)));
+
+// A row's texture term eight values at a time: the one-pixel loop's chain of additions, or,
+// where LinearFloatSteps finds the values exact in closed form, x + k·D in doubles, so that a
+// group does not wait for the eight additions of the group before it.
+struct StepRun {
+    bool linear = false;
+    D4 lo{}, hi{}, step8{};
+    void Init(float x, float d, int count) {
+        double step = 0;
+        linear = LinearFloatSteps(x, d, count, step);
+        if (!linear) return;
+        const D4 k{0, 1, 2, 3};
+        lo = (D4{} + static_cast<double>(x)) + k * step;
+        hi = (D4{} + static_cast<double>(x)) + (k + 4) * step;
+        step8 = D4{} + 8 * step;
+    }
+    F32 Next(float& x, float d) {
+        if (!linear) return Steps(x, d);
+        const F4 a = __builtin_convertvector(lo, F4), b = __builtin_convertvector(hi, F4);
+        lo += step8;
+        hi += step8;
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+};
+
 // floor(x) & mask per lane, as WrapIndex does for a power-of-two size.
 inline U32 Wrap(F32 x, U32 mask) {
     I32 i = __builtin_convertvector(x, I32);
@@ -671,11 +698,18 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
     constexpr int kRun = 8;
     constexpr uint32_t kTexBytes = TF == Format::XRGB8888 ? 4u : 2u;
     U32 texAt[kRun];
+    StepRun runS, runT, runQ;
+    if constexpr (TEX != kNoTex) {
+        const int values = (n + 7) / 8 * 8;
+        runS.Init(s, v.ds, values);
+        runT.Init(t, v.dt, values);
+        runQ.Init(q, v.dq, values);
+    }
     for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
         const int iEnd = std::min(n, i0 + 8 * kRun);
         if constexpr (TEX != kNoTex) {
             for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
-                const F32 S = Steps(s, v.ds), T = Steps(t, v.dt), Q = Steps(q, v.dq);
+                const F32 S = runS.Next(s, v.ds), T = runT.Next(t, v.dt), Q = runQ.Next(q, v.dq);
                 const F32 w = 1.0f / Q;
                 const U32 tx = Wrap(S * w * c.fw, maskW), ty = Wrap(T * w * c.fh, maskH);
                 texAt[g] = ty * static_cast<uint32_t>(texPitch) + tx * kTexBytes;
