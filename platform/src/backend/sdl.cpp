@@ -533,8 +533,7 @@ std::unique_ptr<Display> CreateSdlDisplay() {
     // Left to itself SDL backs a window surface with a 3D renderer where it can, and without a
     // graphics driver that is a software rasterizer with a thread per core; the surface is then
     // the window system's own image. A user's setting of the hint stands.
-    if (!HardwareRendering())
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!HardwareRendering()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto d = std::make_unique<SdlDisplay>();
     NoteDisplayThread(GetCurrentThreadId());
     return d;

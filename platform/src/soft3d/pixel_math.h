@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace soft3d {
 
@@ -50,6 +51,14 @@ inline BlendSel DecodeBlend(int code) {
     }
 }
 
+// 2^k as a double, for -1022 <= k <= 1023.
+inline double PowerOfTwo(int k) {
+    const uint64_t bits = static_cast<uint64_t>(k + 1023) << 52;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 // The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives, in
 // closed form where that is exact: while every value stays inside the binade of x (by
 // magnitude, [2^e, 2^(e+1)), where floats are the multiples of one unit u), each addition
@@ -59,14 +68,15 @@ inline BlendSel DecodeBlend(int code) {
 // of u so that rounding to even would alternate, or a value leaving the binade); else sets
 // `step` to D.
 inline bool LinearFloatSteps(float x, float d, int count, double& step) {
-    const double ax = std::fabs(static_cast<double>(x));
-    if (!(ax >= 1.17549435e-38) || !std::isfinite(ax) || !std::isfinite(d)) return false;
-    int e = 0;
-    std::frexp(ax, &e);  // ax in [2^(e-1), 2^e)
-    const double low = std::ldexp(1.0, e - 1), high = std::ldexp(1.0, e);
-    const double u = std::ldexp(1.0, e - 24);
-    const double units = static_cast<double>(d) / u;
-    const double whole = std::nearbyint(units);
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 255);  // x in [2^(e-127), 2^(e-126))
+    if (e == 0 || e == 255 || !std::isfinite(d)) return false;
+    const double low = PowerOfTwo(e - 127), high = 2 * low, u = PowerOfTwo(e - 150);
+    const double units = static_cast<double>(d) * PowerOfTwo(150 - e);
+    if (!(std::fabs(units) < 0x1p51)) return false;
+    // Rounded to a whole number, ties to even, by the doubles' own rounding.
+    const double whole = (units + 0x1.8p52) - 0x1.8p52;
     if (std::fabs(units - whole) == 0.5) return false;
     step = whole * u;
     if (count < 2) return true;

@@ -356,6 +356,32 @@ inline __m128i WrapX4(__m128 x, __m128i mask) {
     return _mm_and_si128(i, mask);
 }
 
+// A group of L lanes of which only m lie on the span: at the end of the row it works on copies
+// of its pixels and depths (taken here; `px` and `pz` then point at them), so that nothing past
+// the row is touched, and Settle writes the copies back.
+template <int L, class Pixel, class ZValue, bool Depth>
+struct GroupCopies {
+    Pixel ptmp[L] = {};
+    ZValue ztmp[L] = {};
+    bool on = false;
+    GroupCopies(Pixel*& px, ZValue*& pz, int m, bool pastRow) : on(m < L && pastRow) {
+        if (!on) return;
+        for (int k = 0; k < m; ++k) ptmp[k] = px[k];
+        px = ptmp;
+        if constexpr (Depth) {
+            for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
+            pz = ztmp;
+        }
+    }
+    void Settle(Pixel* row, ZValue* zrow, int m, bool zWrite) const {
+        if (!on) return;
+        for (int k = 0; k < m; ++k) row[k] = ptmp[k];
+        if constexpr (Depth)
+            if (zWrite)
+                for (int k = 0; k < m; ++k) zrow[k] = ztmp[k];
+    }
+};
+
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
 inline __attribute__((always_inline)) void SpanKernelX4(const SpanCtx& c, const SpanVals& v,
                                                         uint8_t* colorRow, uint8_t* depthRow,
@@ -405,20 +431,10 @@ inline __attribute__((always_inline)) void SpanKernelX4(const SpanCtx& c, const 
     for (int i = 0; i < n; i += 4) {
         const int m = std::min(4, n - i);
         // A short last group masks the pixels past the span (writing back what they hold), or
-        // at the end of the row works on copies, so that nothing past the row is touched.
-        Pixel ptmp[4] = {};
-        ZValue ztmp[4] = {};
+        // at the end of the row works on copies.
         Pixel* px = row + i;
         ZValue* pz = ZK ? zrow + i : nullptr;
-        const bool copies = m < 4 && x0 + i + 4 > c.rowWidth;
-        if (copies) {
-            for (int k = 0; k < m; ++k) ptmp[k] = px[k];
-            px = ptmp;
-            if constexpr (ZK != 0) {
-                for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
-                pz = ztmp;
-            }
-        }
+        const GroupCopies<4, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 4 > c.rowWidth);
         __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(m), _mm_set_epi32(3, 2, 1, 0));
         __m128i ZV = _mm_setzero_si128(), zOld = ZV;
         if constexpr (ZK == 16) {
@@ -499,12 +515,7 @@ inline __attribute__((always_inline)) void SpanKernelX4(const SpanCtx& c, const 
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(pz), zNew);
             }
         }
-        if (copies) {
-            for (int k = 0; k < m; ++k) row[i + k] = ptmp[k];
-            if constexpr (ZK != 0)
-                if (zWrite)
-                    for (int k = 0; k < m; ++k) zrow[i + k] = ztmp[k];
-        }
+        copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
         R = _mm_add_epi32(R, dR);
         G = _mm_add_epi32(G, dG);
         B = _mm_add_epi32(B, dB);
@@ -699,7 +710,8 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
     constexpr uint32_t kTexBytes = TF == Format::XRGB8888 ? 4u : 2u;
     U32 texAt[kRun];
     StepRun runS, runT, runQ;
-    if constexpr (TEX != kNoTex) {
+    // One group has no group before it to wait for.
+    if (TEX != kNoTex && n > 8) {
         const int values = (n + 7) / 8 * 8;
         runS.Init(s, v.ds, values);
         runT.Init(t, v.dt, values);
@@ -718,19 +730,9 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
         for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
             const int m = std::min(8, n - i);
             // As the four-lane kernel: pixels past the span are masked, or copied at the row's end.
-            Pixel ptmp[8] = {};
-            ZValue ztmp[8] = {};
             Pixel* px = row + i;
             ZValue* pz = ZK ? zrow + i : nullptr;
-            const bool copies = m < 8 && x0 + i + 8 > c.rowWidth;
-            if (copies) {
-                for (int k = 0; k < m; ++k) ptmp[k] = px[k];
-                px = ptmp;
-                if constexpr (ZK != 0) {
-                    for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
-                    pz = ztmp;
-                }
-            }
+            const GroupCopies<8, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 8 > c.rowWidth);
             U32 pass = Mask(lane < static_cast<uint32_t>(m));
             U32 ZV{}, zOld{};
             if constexpr (ZK == 16) {
@@ -795,12 +797,7 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
             if constexpr (ZK != 0) {
                 if (zWrite) Store8(pz, Select(pass, ZV, zOld));
             }
-            if (copies) {
-                for (int k = 0; k < m; ++k) row[i + k] = ptmp[k];
-                if constexpr (ZK != 0)
-                    if (zWrite)
-                        for (int k = 0; k < m; ++k) zrow[i + k] = ztmp[k];
-            }
+            copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
             R += dr * 8;
             G += dg * 8;
             B += db * 8;

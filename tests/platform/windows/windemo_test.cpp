@@ -109,9 +109,10 @@ TEST(WindowDemo, DesktopRunUnderADisplay) {
     std::string log;
     // The desktop libraries keep a few allocations to the end (the session bus): in sanitizer
     // builds the child is not failed for them. The loader names every library it opens.
-    RunDemo("env -u WYN_HEADLESS -u SDL_FRAMEBUFFER_ACCELERATION WYN_BACKEND=sdl LD_DEBUG=files "
-            "ASAN_OPTIONS=detect_leaks=0",
-            "desktop", &p, &log);
+    RunDemo(
+        "env -u WYN_HEADLESS -u SDL_FRAMEBUFFER_ACCELERATION WYN_BACKEND=sdl LD_DEBUG=files "
+        "ASAN_OPTIONS=detect_leaks=0",
+        "desktop", &p, &log);
     CheckPicture(p, "desktop");
     EXPECT_NE(log.find("display backend sdl"), std::string::npos) << log;
     // Without a graphics driver the window shows its surface as the window system's own image:
