@@ -135,6 +135,11 @@ WINBASEAPI void WynPlat_SetDirect3DRefusal(int level);
 // only asks the size). Returns 1, or 0 for an unknown window or a too small buffer.
 WINBASEAPI int WynPlat_CaptureWindow(HWND hwnd, uint32_t* pixels, int capacity, int* width,
                                      int* height);
+// Shows top-level window `hwnd` as the display's pump would, without a display: takes what
+// was drawn into it since it was last shown, composes that part again into the picture it
+// shows, and gives the part (`*changed`, empty when nothing was drawn) and that picture (as
+// WynPlat_CaptureWindow). Returns 1, or 0 for an unknown window or a too small buffer.
+WINBASEAPI int WynPlat_ShowDrawnPart(HWND hwnd, RECT* changed, uint32_t* pixels, int capacity);
 // Writes the client area of `hwnd` as a PNG file (a Linux path). Returns 1 or 0.
 WINBASEAPI int WynPlat_SaveWindowPng(HWND hwnd, const char* path);
 // Queues timed input events, the lines of a replay file (see the README, WYN_REPLAY), with

@@ -10,11 +10,18 @@
 
 using namespace wynplat;
 
+void wynplat::MarkDrawn(const PixelTarget& t, RECT r) {
+    if (!t.hwnd) return;
+    const RECT all{0, 0, t.w, t.h};
+    if (IntersectRect(&r, &r, &all))
+        MarkDirtyPart(t.hwnd, r);
+    else
+        MarkDirty(t.hwnd);
+}
+
 namespace {
 
-void Touched(const PixelTarget& t) {
-    if (t.hwnd) MarkDirty(t.hwnd);
-}
+void Touched(const PixelTarget& t, const RECT& r) { MarkDrawn(t, r); }
 
 bool NeedsSource(DWORD rop) {
     return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT ||
@@ -76,7 +83,7 @@ BOOL PatternOp(const Dc& dc, int x, int y, int w, int h, DWORD rop) {
                 for (int xx = r.left; xx < r.right; ++xx)
                     t.PutRaw(xx, yy, t.Encode(~t.Decode(t.GetRaw(xx, yy)) & 0xFFFFFF));
     }
-    Touched(t);
+    Touched(t, RECT{x, y, x + w, y + h});
     return TRUE;
 }
 
@@ -306,7 +313,7 @@ BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, 
         return static_cast<int>(sy + i);
     };
     CopyMapped(dt, *sp, RECT{x, y, x + w, y + h}, mapX, mapY, rop);
-    Touched(dt);
+    Touched(dt, RECT{x, y, x + w, y + h});
     return TRUE;
 }
 
@@ -357,7 +364,7 @@ int WINAPI FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
     PixelTarget t;
     if (AcquireTarget(*dc, &t)) {
         FillTarget(t, *r, c);
-        Touched(t);
+        Touched(t, *r);
     }
     return 1;
 }
@@ -373,7 +380,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* r, HBRUSH brush) {
         FillTarget(t, RECT{r->left, r->bottom - 1, r->right, r->bottom}, c);
         FillTarget(t, RECT{r->left, r->top, r->left + 1, r->bottom}, c);
         FillTarget(t, RECT{r->right - 1, r->top, r->right, r->bottom}, c);
-        Touched(t);
+        Touched(t, *r);
     }
     return 1;
 }
@@ -396,7 +403,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         FillTarget(t, RECT{left, top, left + 1, bottom}, c);
         FillTarget(t, RECT{right - 1, top, right, bottom}, c);
     }
-    Touched(t);
+    Touched(t, RECT{left, top, right, bottom});
     return TRUE;
 }
 
@@ -407,7 +414,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
     if (!AcquireTarget(*dc, &t) || x < 0 || y < 0 || x >= t.w || y >= t.h) return CLR_INVALID;
     uint32_t raw = t.Encode(c & 0xFFFFFF);
     t.PutRaw(x, y, raw);
-    Touched(t);
+    Touched(t, RECT{x, y, x + 1, y + 1});
     return t.Decode(raw);
 }
 
@@ -442,6 +449,13 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     PixelTarget t;
     if (!AcquireTarget(*dc, &t)) return TRUE;
     uint32_t raw = t.Encode(pen->color);
+    // What the pen can reach: the line's box widened by the pen on every side.
+    const long long reach = std::max(1, pen->width);
+    auto side = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, -(1 << 30), 1 << 30));
+    };
+    const RECT box{side(std::min(from.x, x) - reach), side(std::min(from.y, y) - reach),
+                   side(std::max(from.x, x) + reach + 1), side(std::max(from.y, y) + reach + 1)};
     int x0 = from.x, y0 = from.y;
     int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
     int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
@@ -461,6 +475,6 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
             y0 += sy;
         }
     }
-    Touched(t);
+    Touched(t, box);
     return TRUE;
 }

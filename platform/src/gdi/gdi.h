@@ -84,6 +84,10 @@ std::shared_ptr<Dc> FindDc(HDC dc);
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ h);
 // The drawing target of a DC; invalid (no bits) for the screen DC or a gone window.
 bool AcquireTarget(const Dc& dc, PixelTarget* t);
+// Something was drawn into `t` inside `r`: a window shows that part anew. Drawing that lands
+// wholly outside the window marks all of it, as all drawing did before its parts were known
+// (the window still counts a frame).
+void MarkDrawn(const PixelTarget& t, RECT r);
 // The colour of a brush handle (stock, created, or a system colour index + 1); false for a
 // hollow brush or an unknown handle.
 bool BrushColour(HBRUSH b, COLORREF* c);

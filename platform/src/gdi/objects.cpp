@@ -361,7 +361,8 @@ HDC WINAPI GetDC(HWND hwnd) {
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
     auto dc = FindDc(hdc);
     if (!dc || dc->memory) return 0;
-    if (dc->hwnd && IsWindow(dc->hwnd)) MarkDirty(dc->hwnd);
+    // What was drawn through it marked its own parts; a window nothing marked is shown whole.
+    if (dc->hwnd && IsWindow(dc->hwnd)) MarkDirtyUnlessMarked(dc->hwnd);
     (void)hwnd;
     if (dc->owned && IsWindow(dc->hwnd)) return 1;
     std::lock_guard<std::mutex> lk(GdiLock());

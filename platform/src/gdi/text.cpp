@@ -256,7 +256,12 @@ void DrawLine(const TextDc& td, const std::vector<Char>& cs, int x, int y, const
         FillTarget(t, r, td.dc->bk);
     }
     DrawGlyphs(t, td.font, cs, x, y + td.font.ascent, td.dc->extra, td.dc->text, clip);
-    if (t.hwnd) MarkDirty(t.hwnd);
+    // The line's cells with a cell's height of margin round them: glyphs may reach past
+    // their cells.
+    const int m = std::max(td.font.ppem, 1);
+    RECT r{x - m, y - m, x + w + m, y + 2 * m};
+    if (clip && !IntersectRect(&r, &r, clip)) r = RECT{};
+    MarkDrawn(t, r);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 namespace soft3d {
@@ -108,6 +109,8 @@ struct SpanCtx {
     int tw, th;
     float fw, fh;
     bool pow2;
+    // The texture's rows are 4-byte aligned words, so a word gather serves 16-bit texels too.
+    bool gatherTexels;
     bool colorKey;
     uint32_t keyLow, keyHigh;
     // fog
@@ -165,8 +168,9 @@ constexpr Format TexFormat(int kind) {
 // One kernel per target format, depth width, texture format, fog and blending. Values step
 // in modular integer arithmetic: the span set-up keeps every value in range along the span.
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-void SpanKernel(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t* depthRow, int x0,
-                int n) {
+inline __attribute__((always_inline)) void SpanKernel(const SpanCtx& c, const SpanVals& v,
+                                                      uint8_t* colorRow, uint8_t* depthRow, int x0,
+                                                      int n) {
     using Pixel = std::conditional_t<F == Format::XRGB8888, uint32_t, uint16_t>;
     using ZValue = std::conditional_t<ZK == 16, uint16_t, uint32_t>;
     // 16-bit depths in 16.16 fit 32 bits.
@@ -243,6 +247,25 @@ void SpanKernel(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t*
 }
 
 using SpanFn = void (*)(const SpanCtx&, const SpanVals&, uint8_t*, uint8_t*, int, int);
+
+// A row of a triangle ready for its kernel. A triangle's rows go to the kernel together: one
+// call per batch instead of per row, so that what the kernel keeps for the whole primitive
+// (masks, fog colour, blend selectors) is loaded once, which counts for the many short rows
+// of small triangles.
+struct RowJob {
+    SpanVals v;
+    uint8_t* color;
+    uint8_t* depth;
+    int x0, n;
+};
+using RowsFn = void (*)(const SpanCtx&, const RowJob*, int);
+
+template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
+void RowsX1(const SpanCtx& c, const RowJob* rows, int count) {
+    for (int i = 0; i < count; ++i)
+        SpanKernel<F, ZK, TEX, FOG, BLEND>(c, rows[i].v, rows[i].color, rows[i].depth, rows[i].x0,
+                                           rows[i].n);
+}
 
 // ---- four pixels at a time in SSE2 (the x86-64 baseline) ----
 //
@@ -333,9 +356,36 @@ inline __m128i WrapX4(__m128 x, __m128i mask) {
     return _mm_and_si128(i, mask);
 }
 
+// A group of L lanes of which only m lie on the span: at the end of the row it works on copies
+// of its pixels and depths (taken here; `px` and `pz` then point at them), so that nothing past
+// the row is touched, and Settle writes the copies back.
+template <int L, class Pixel, class ZValue, bool Depth>
+struct GroupCopies {
+    Pixel ptmp[L] = {};
+    ZValue ztmp[L] = {};
+    bool on = false;
+    GroupCopies(Pixel*& px, ZValue*& pz, int m, bool pastRow) : on(m < L && pastRow) {
+        if (!on) return;
+        for (int k = 0; k < m; ++k) ptmp[k] = px[k];
+        px = ptmp;
+        if constexpr (Depth) {
+            for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
+            pz = ztmp;
+        }
+    }
+    void Settle(Pixel* row, ZValue* zrow, int m, bool zWrite) const {
+        if (!on) return;
+        for (int k = 0; k < m; ++k) row[k] = ptmp[k];
+        if constexpr (Depth)
+            if (zWrite)
+                for (int k = 0; k < m; ++k) zrow[k] = ztmp[k];
+    }
+};
+
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-void SpanKernelX4(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t* depthRow, int x0,
-                  int n) {
+inline __attribute__((always_inline)) void SpanKernelX4(const SpanCtx& c, const SpanVals& v,
+                                                        uint8_t* colorRow, uint8_t* depthRow,
+                                                        int x0, int n) {
     using Pixel = std::conditional_t<F == Format::XRGB8888, uint32_t, uint16_t>;
     using ZValue = std::conditional_t<ZK == 16, uint16_t, uint32_t>;
     constexpr Format TF = TexFormat(TEX);
@@ -381,20 +431,10 @@ void SpanKernelX4(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_
     for (int i = 0; i < n; i += 4) {
         const int m = std::min(4, n - i);
         // A short last group masks the pixels past the span (writing back what they hold), or
-        // at the end of the row works on copies, so that nothing past the row is touched.
-        Pixel ptmp[4] = {};
-        ZValue ztmp[4] = {};
+        // at the end of the row works on copies.
         Pixel* px = row + i;
         ZValue* pz = ZK ? zrow + i : nullptr;
-        const bool copies = m < 4 && x0 + i + 4 > c.rowWidth;
-        if (copies) {
-            for (int k = 0; k < m; ++k) ptmp[k] = px[k];
-            px = ptmp;
-            if constexpr (ZK != 0) {
-                for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
-                pz = ztmp;
-            }
-        }
+        const GroupCopies<4, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 4 > c.rowWidth);
         __m128i pass = _mm_cmpgt_epi32(_mm_set1_epi32(m), _mm_set_epi32(3, 2, 1, 0));
         __m128i ZV = _mm_setzero_si128(), zOld = ZV;
         if constexpr (ZK == 16) {
@@ -475,12 +515,7 @@ void SpanKernelX4(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(pz), zNew);
             }
         }
-        if (copies) {
-            for (int k = 0; k < m; ++k) row[i + k] = ptmp[k];
-            if constexpr (ZK != 0)
-                if (zWrite)
-                    for (int k = 0; k < m; ++k) zrow[i + k] = ztmp[k];
-        }
+        copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
         R = _mm_add_epi32(R, dR);
         G = _mm_add_epi32(G, dG);
         B = _mm_add_epi32(B, dB);
@@ -492,6 +527,13 @@ void SpanKernelX4(const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_
             Z23 = _mm_add_epi64(Z23, dZ);
         }
     }
+}
+
+template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
+void RowsX4(const SpanCtx& c, const RowJob* rows, int count) {
+    for (int i = 0; i < count; ++i)
+        SpanKernelX4<F, ZK, TEX, FOG, BLEND>(c, rows[i].v, rows[i].color, rows[i].depth, rows[i].x0,
+                                             rows[i].n);
 }
 
 // ---- eight pixels at a time in AVX2, where the processor has it ----
@@ -595,6 +637,33 @@ inline F32 Steps(float& x, float d) {
     return F32{a0, a1, a2, a3, a4, a5, a6, a7};
 }
 
+using D4 = double __attribute__((vector_size(32)));
+using F4 = float __attribute__((vector_size(16)));
+
+// A row's texture term eight values at a time: the one-pixel loop's chain of additions, or,
+// where LinearFloatSteps finds the values exact in closed form, x + k·D in doubles, so that a
+// group does not wait for the eight additions of the group before it.
+struct StepRun {
+    bool linear = false;
+    D4 lo{}, hi{}, step8{};
+    void Init(float x, float d, int count) {
+        double step = 0;
+        linear = LinearFloatSteps(x, d, count, step);
+        if (!linear) return;
+        const D4 k{0, 1, 2, 3};
+        lo = (D4{} + static_cast<double>(x)) + k * step;
+        hi = (D4{} + static_cast<double>(x)) + (k + 4) * step;
+        step8 = D4{} + 8 * step;
+    }
+    F32 Next(float& x, float d) {
+        if (!linear) return Steps(x, d);
+        const F4 a = __builtin_convertvector(lo, F4), b = __builtin_convertvector(hi, F4);
+        lo += step8;
+        hi += step8;
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+};
+
 // floor(x) & mask per lane, as WrapIndex does for a power-of-two size.
 inline U32 Wrap(F32 x, U32 mask) {
     I32 i = __builtin_convertvector(x, I32);
@@ -603,9 +672,8 @@ inline U32 Wrap(F32 x, U32 mask) {
 }
 
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-__attribute__((target("avx2"))) void SpanKernelX8(const SpanCtx& c, const SpanVals& v,
-                                                  uint8_t* colorRow, uint8_t* depthRow, int x0,
-                                                  int n) {
+inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
+    const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t* depthRow, int x0, int n) {
     using Pixel = std::conditional_t<F == Format::XRGB8888, uint32_t, uint16_t>;
     using ZValue = std::conditional_t<ZK == 16, uint16_t, uint32_t>;
     constexpr Format TF = TexFormat(TEX);
@@ -635,90 +703,124 @@ __attribute__((target("avx2"))) void SpanKernelX8(const SpanCtx& c, const SpanVa
     const uint8_t* const tex = c.tex;
     const int texPitch = c.texPitch;
     const U32 lane{0, 1, 2, 3, 4, 5, 6, 7};
-    for (int i = 0; i < n; i += 8) {
-        const int m = std::min(8, n - i);
-        // As the four-lane kernel: pixels past the span are masked, or copied at the row's end.
-        Pixel ptmp[8] = {};
-        ZValue ztmp[8] = {};
-        Pixel* px = row + i;
-        ZValue* pz = ZK ? zrow + i : nullptr;
-        const bool copies = m < 8 && x0 + i + 8 > c.rowWidth;
-        if (copies) {
-            for (int k = 0; k < m; ++k) ptmp[k] = px[k];
-            px = ptmp;
-            if constexpr (ZK != 0) {
-                for (int k = 0; k < m; ++k) ztmp[k] = pz[k];
-                pz = ztmp;
+    // The texel offsets of a run of groups are worked out before any of its texels is read:
+    // the reads then wait on nothing but memory and overlap one another, where distant ground
+    // (many texels a pixel) misses the cache on almost every group.
+    constexpr int kRun = 8;
+    constexpr uint32_t kTexBytes = TF == Format::XRGB8888 ? 4u : 2u;
+    U32 texAt[kRun];
+    StepRun runS, runT, runQ;
+    // One group has no group before it to wait for.
+    if (TEX != kNoTex && n > 8) {
+        const int values = (n + 7) / 8 * 8;
+        runS.Init(s, v.ds, values);
+        runT.Init(t, v.dt, values);
+        runQ.Init(q, v.dq, values);
+    }
+    for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
+        const int iEnd = std::min(n, i0 + 8 * kRun);
+        if constexpr (TEX != kNoTex) {
+            for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
+                const F32 S = runS.Next(s, v.ds), T = runT.Next(t, v.dt), Q = runQ.Next(q, v.dq);
+                const F32 w = 1.0f / Q;
+                const U32 tx = Wrap(S * w * c.fw, maskW), ty = Wrap(T * w * c.fh, maskH);
+                texAt[g] = ty * static_cast<uint32_t>(texPitch) + tx * kTexBytes;
             }
         }
-        U32 pass = Mask(lane < static_cast<uint32_t>(m));
-        U32 ZV{}, zOld{};
-        if constexpr (ZK == 16) {
-            ZV = Z >> 16;
-            zOld = Load8(pz);
-        } else if constexpr (ZK == 32) {
-            const U32x4 lo = __builtin_convertvector(Zlo >> 16, U32x4);
-            const U32x4 hi = __builtin_convertvector(Zhi >> 16, U32x4);
-            ZV = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-            zOld = Load8(pz);
+        for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
+            const int m = std::min(8, n - i);
+            // As the four-lane kernel: pixels past the span are masked, or copied at the row's end.
+            Pixel* px = row + i;
+            ZValue* pz = ZK ? zrow + i : nullptr;
+            const GroupCopies<8, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 8 > c.rowWidth);
+            U32 pass = Mask(lane < static_cast<uint32_t>(m));
+            U32 ZV{}, zOld{};
+            if constexpr (ZK == 16) {
+                ZV = Z >> 16;
+                zOld = Load8(pz);
+            } else if constexpr (ZK == 32) {
+                const U32x4 lo = __builtin_convertvector(Zlo >> 16, U32x4);
+                const U32x4 hi = __builtin_convertvector(Zhi >> 16, U32x4);
+                ZV = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+                zOld = Load8(pz);
+            }
+            if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
+            U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
+            if constexpr (TEX != kNoTex) {
+                const U32 at = texAt[g];
+                U32 texel;
+                if (c.gatherTexels) {
+                    // One gather instead of eight loads stored lane by lane (the vector then read
+                    // back from the stack waits for all eight stores). 16-bit texels come from the
+                    // aligned word holding them, which lies inside the texture's rows.
+                    const int* base = reinterpret_cast<const int*>(tex);
+                    if constexpr (TF == Format::XRGB8888) {
+                        texel = reinterpret_cast<U32>(_mm256_i32gather_epi32(
+                                    base, reinterpret_cast<__m256i>(at), 1)) &
+                                0xFFFFFFu;
+                    } else {
+                        const U32 word = reinterpret_cast<U32>(
+                            _mm256_i32gather_epi32(base, reinterpret_cast<__m256i>(at & ~3u), 1));
+                        texel = (word >> ((at & 2u) << 3)) & 0xFFFFu;
+                    }
+                } else {
+                    for (int k = 0; k < 8; ++k) texel[k] = FetchTexel<TF>(tex + at[k], 0, 0, 0);
+                }
+                if (colorKey) pass &= Mask((texel - c.keyLow) > (c.keyHigh - c.keyLow));
+                U32 tr, tg, tb;
+                Unpack<TF>(texel, tr, tg, tb);
+                pr = Div255Round(pr * tr);
+                pg = Div255Round(pg * tg);
+                pb = Div255Round(pb * tb);
+            }
+            if constexpr (FOG) {
+                const U32 ff = Fv >> 16, fi = 255 - ff;
+                pr = Div255Round(ff * pr + fi * c.fogR);
+                pg = Div255Round(ff * pg + fi * c.fogG);
+                pb = Div255Round(ff * pb + fi * c.fogB);
+            }
+            const U32 old = Load8(px);
+            if constexpr (BLEND) {
+                const U32 pa = A >> 16;
+                U32 qr, qg, qb;
+                Unpack<F>(old, qr, qg, qb);
+                auto mix = [&](U32 sc, U32 dc) {
+                    U32 x = sc * Factor(c.src, sc, pa, dc) + dc * Factor(c.dst, sc, pa, dc);
+                    x = Select(Mask(x > 65025u), Splat(65025), x);
+                    return Div255Round(x);
+                };
+                pr = mix(pr, qr);
+                pg = mix(pg, qg);
+                pb = mix(pb, qb);
+            }
+            Store8(px, Select(pass, Pack<F>(pr, pg, pb), old));
+            if constexpr (ZK != 0) {
+                if (zWrite) Store8(pz, Select(pass, ZV, zOld));
+            }
+            copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
+            R += dr * 8;
+            G += dg * 8;
+            B += db * 8;
+            if constexpr (BLEND) A += da * 8;
+            if constexpr (FOG) Fv += df * 8;
+            if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
+            if constexpr (ZK == 32) {
+                Zlo += 8 * dz;
+                Zhi += 8 * dz;
+            }
         }
-        if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
-        U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
-        if constexpr (TEX != kNoTex) {
-            const F32 S = Steps(s, v.ds), T = Steps(t, v.dt), Q = Steps(q, v.dq);
-            const F32 w = 1.0f / Q;
-            const U32 tx = Wrap(S * w * c.fw, maskW), ty = Wrap(T * w * c.fh, maskH);
-            U32 texel;
-            for (int k = 0; k < 8; ++k)
-                texel[k] =
-                    FetchTexel<TF>(tex, texPitch, static_cast<int>(tx[k]), static_cast<int>(ty[k]));
-            if (colorKey) pass &= Mask((texel - c.keyLow) > (c.keyHigh - c.keyLow));
-            U32 tr, tg, tb;
-            Unpack<TF>(texel, tr, tg, tb);
-            pr = Div255Round(pr * tr);
-            pg = Div255Round(pg * tg);
-            pb = Div255Round(pb * tb);
-        }
-        if constexpr (FOG) {
-            const U32 ff = Fv >> 16, fi = 255 - ff;
-            pr = Div255Round(ff * pr + fi * c.fogR);
-            pg = Div255Round(ff * pg + fi * c.fogG);
-            pb = Div255Round(ff * pb + fi * c.fogB);
-        }
-        const U32 old = Load8(px);
-        if constexpr (BLEND) {
-            const U32 pa = A >> 16;
-            U32 qr, qg, qb;
-            Unpack<F>(old, qr, qg, qb);
-            auto mix = [&](U32 sc, U32 dc) {
-                U32 x = sc * Factor(c.src, sc, pa, dc) + dc * Factor(c.dst, sc, pa, dc);
-                x = Select(Mask(x > 65025u), Splat(65025), x);
-                return Div255Round(x);
-            };
-            pr = mix(pr, qr);
-            pg = mix(pg, qg);
-            pb = mix(pb, qb);
-        }
-        Store8(px, Select(pass, Pack<F>(pr, pg, pb), old));
-        if constexpr (ZK != 0) {
-            if (zWrite) Store8(pz, Select(pass, ZV, zOld));
-        }
-        if (copies) {
-            for (int k = 0; k < m; ++k) row[i + k] = ptmp[k];
-            if constexpr (ZK != 0)
-                if (zWrite)
-                    for (int k = 0; k < m; ++k) zrow[i + k] = ztmp[k];
-        }
-        R += dr * 8;
-        G += dg * 8;
-        B += db * 8;
-        if constexpr (BLEND) A += da * 8;
-        if constexpr (FOG) Fv += df * 8;
-        if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
-        if constexpr (ZK == 32) {
-            Zlo += 8 * dz;
-            Zhi += 8 * dz;
-        }
+    }
+}
+
+// Rows of fewer than eight pixels take the four-lane loop, which wastes fewer lanes.
+template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
+__attribute__((target("avx2"))) void RowsX8(const SpanCtx& c, const RowJob* rows, int count) {
+    for (int i = 0; i < count; ++i) {
+        const RowJob& r = rows[i];
+        if (r.n < 8)
+            SpanKernelX4<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
+        else
+            SpanKernelX8<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
     }
 }
 
@@ -726,25 +828,33 @@ __attribute__((target("avx2"))) void SpanKernelX8(const SpanCtx& c, const SpanVa
 
 #pragma GCC pop_options
 
+// A state's kernels: one span (lines draw pixel by pixel) and the row loop of triangles.
+struct Kernels {
+    SpanFn span;
+    RowsFn rows;
+};
+
 // The kernel for a primitive's state, chosen once per primitive. `lanes`: 1, or the four- or
 // eight-lane kernel, which wrap texture coordinates by masking and so serve power-of-two
 // textures only.
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-constexpr SpanFn PickVec(int lanes) {
-    return lanes == 8   ? x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>
-           : lanes == 4 ? SpanKernelX4<F, ZK, TEX, FOG, BLEND>
-                        : SpanKernel<F, ZK, TEX, FOG, BLEND>;
+constexpr Kernels PickVec(int lanes) {
+    return lanes == 8 ? Kernels{x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
+                                x8::RowsX8<F, ZK, TEX, FOG, BLEND>}
+           : lanes == 4
+               ? Kernels{SpanKernelX4<F, ZK, TEX, FOG, BLEND>, RowsX4<F, ZK, TEX, FOG, BLEND>}
+               : Kernels{SpanKernel<F, ZK, TEX, FOG, BLEND>, RowsX1<F, ZK, TEX, FOG, BLEND>};
 }
 
 template <Format F, int ZK, int TEX>
-constexpr SpanFn PickFB(bool fog, bool blend, int vec) {
+constexpr Kernels PickFB(bool fog, bool blend, int vec) {
     if (fog)
         return blend ? PickVec<F, ZK, TEX, true, true>(vec) : PickVec<F, ZK, TEX, true, false>(vec);
     return blend ? PickVec<F, ZK, TEX, false, true>(vec) : PickVec<F, ZK, TEX, false, false>(vec);
 }
 
 template <Format F, int ZK>
-constexpr SpanFn PickTex(int tex, bool fog, bool blend, int vec) {
+constexpr Kernels PickTex(int tex, bool fog, bool blend, int vec) {
     switch (tex) {
         case kTex565:
             return PickFB<F, ZK, kTex565>(fog, blend, vec);
@@ -758,7 +868,7 @@ constexpr SpanFn PickTex(int tex, bool fog, bool blend, int vec) {
 }
 
 template <Format F>
-SpanFn PickZ(int zk, int tex, bool fog, bool blend, int vec) {
+Kernels PickZ(int zk, int tex, bool fog, bool blend, int vec) {
     switch (zk) {
         case 16:
             return PickTex<F, 16>(tex, fog, blend, vec);
@@ -769,7 +879,7 @@ SpanFn PickZ(int zk, int tex, bool fog, bool blend, int vec) {
     }
 }
 
-SpanFn PickKernel(Format f, int zk, int tex, bool fog, bool blend, int vec) {
+Kernels PickKernel(Format f, int zk, int tex, bool fog, bool blend, int vec) {
     switch (f) {
         case Format::RGB565:
             return PickZ<Format::RGB565>(zk, tex, fog, blend, vec);
@@ -792,8 +902,7 @@ const int gSpanLanes = [] {
 
 // Everything that holds for the whole primitive.
 struct Setup {
-    SpanFn kernel;
-    SpanFn shortKernel;  // for spans of fewer than eight pixels: four lanes waste fewer
+    Kernels kernels;
     SpanCtx ctx;
     int zk;
     double zScale;  // z to depth units
@@ -841,6 +950,9 @@ bool Prepare(const Image& target, const Depth& depth, const State& st, Setup& s)
         c.fw = static_cast<float>(tex->width);
         c.fh = static_cast<float>(tex->height);
         c.pow2 = (tex->width & (tex->width - 1)) == 0 && (tex->height & (tex->height - 1)) == 0;
+        c.gatherTexels =
+            tex->format == Format::XRGB8888 ||
+            ((reinterpret_cast<uintptr_t>(tex->bits) & 3) == 0 && (tex->pitch & 3) == 0);
         s.texKind = tex->format == Format::RGB565   ? kTex565
                     : tex->format == Format::RGB555 ? kTex555
                                                     : kTex8888;
@@ -1206,9 +1318,11 @@ void RasterizeTriangle(const Setup& s, const ClipVertex* cv[3]) {
     else
         shortE.Init(xm, ym, xb, yb, yStart);
 
-    SpanVals v{};
     RowPlanes planes;
     MakeRowPlanes(s, base, ddx, ddy, planes);
+    constexpr int kBatch = 32;
+    RowJob rows[kBatch];
+    int count = 0;
     for (int y = yStart; y < yEnd; ++y) {
         if (upper && y >= yMid) {
             upper = false;
@@ -1219,30 +1333,34 @@ void RasterizeTriangle(const Setup& s, const ClipVertex* cv[3]) {
         const int xl = static_cast<int>(std::max<int64_t>(le.x, s.clipL));
         const int xr = static_cast<int>(std::min<int64_t>(re.x, s.clipR));
         if (xl < xr) {
-            // The next row's pixels and depths are fetched while this row is drawn: triangles
-            // of a scene come in no order, and most of their rows start a cache miss.
-            if (y + 1 < yEnd) {
-                const uint8_t* nc = s.colorBase + static_cast<ptrdiff_t>(y + 1) * s.colorPitch;
-                _mm_prefetch(reinterpret_cast<const char*>(nc + xl * s.colorBytes), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(nc + (xr - 1) * s.colorBytes),
+            RowJob& r = rows[count];
+            r.color = s.colorBase + static_cast<ptrdiff_t>(y) * s.colorPitch;
+            r.depth =
+                s.depthBase ? s.depthBase + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
+            r.x0 = xl;
+            r.n = xr - xl;
+            // The row's pixels and depths are fetched while the rows before it are set up and
+            // drawn: triangles of a scene come in no order, and most of their rows start a
+            // cache miss.
+            _mm_prefetch(reinterpret_cast<const char*>(r.color + xl * s.colorBytes), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(r.color + (xr - 1) * s.colorBytes),
+                         _MM_HINT_T0);
+            if (r.depth) {
+                _mm_prefetch(reinterpret_cast<const char*>(r.depth + xl * s.depthBytes),
                              _MM_HINT_T0);
-                if (s.depthBase) {
-                    const uint8_t* nd = s.depthBase + static_cast<ptrdiff_t>(y + 1) * s.depthPitch;
-                    _mm_prefetch(reinterpret_cast<const char*>(nd + xl * s.depthBytes),
-                                 _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(nd + (xr - 1) * s.depthBytes),
-                                 _MM_HINT_T0);
-                }
+                _mm_prefetch(reinterpret_cast<const char*>(r.depth + (xr - 1) * s.depthBytes),
+                             _MM_HINT_T0);
             }
-            RowSpan(s, planes, xl - x0, y - y0, xr - xl, v);
-            (xr - xl < 8 ? s.shortKernel : s.kernel)(
-                s.ctx, v, s.colorBase + static_cast<ptrdiff_t>(y) * s.colorPitch,
-                s.depthBase ? s.depthBase + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr, xl,
-                xr - xl);
+            RowSpan(s, planes, xl - x0, y - y0, xr - xl, r.v);
+            if (++count == kBatch) {
+                s.kernels.rows(s.ctx, rows, count);
+                count = 0;
+            }
         }
         longE.Step();
         shortE.Step();
     }
+    if (count) s.kernels.rows(s.ctx, rows, count);
 }
 
 bool Finite(const Vertex& v) {
@@ -1274,9 +1392,7 @@ void DrawTriangle(const Image& target, const Depth& depth, const State& state, c
         (a.color >> 24) == 255 && (b.color >> 24) == 255 && (c.color >> 24) == 255)
         blend = false;
     const int lanes = !s.textured || s.ctx.pow2 ? gSpanLanes : 1;
-    s.kernel = PickKernel(target.format, s.zk, s.texKind, s.fog, blend, lanes);
-    s.shortKernel =
-        lanes == 8 ? PickKernel(target.format, s.zk, s.texKind, s.fog, blend, 4) : s.kernel;
+    s.kernels = PickKernel(target.format, s.zk, s.texKind, s.fog, blend, lanes);
     s.useA = blend;
     // Texture coordinates are moved by a whole number of repeats near 0 (wrap addressing makes
     // that invisible), which keeps the per-pixel float terms small.
@@ -1313,7 +1429,7 @@ void DrawLine(const Image& target, const Depth& depth, const State& state, const
     if (blend && st.srcBlend == kSrcAlpha && st.dstBlend == kInvSrcAlpha &&
         (a.color >> 24) == 255 && (b.color >> 24) == 255)
         blend = false;
-    s.kernel = PickKernel(target.format, s.zk, kNoTex, s.fog, blend, gSpanLanes);
+    s.kernels = PickKernel(target.format, s.zk, kNoTex, s.fog, blend, gSpanLanes);
     s.useA = blend;
     Attr aa = MakeAttr(s, st, a, 0, 0), ab = MakeAttr(s, st, b, 0, 0);
     double x0 = a.sx, y0 = a.sy, x1 = b.sx, y1 = b.sy;
@@ -1347,7 +1463,7 @@ void DrawLine(const Image& target, const Depth& depth, const State& state, const
         if (px >= s.clipL && px < s.clipR && py >= s.clipT && py < s.clipB) {
             for (int k = 0; k < kAttrs; ++k) vals[k] = At(aa, k) + (At(ab, k) - At(aa, k)) * t;
             MakeSpan(s, vals, still, 1, v);
-            s.kernel(
+            s.kernels.span(
                 s.ctx, v, s.colorBase + static_cast<ptrdiff_t>(py) * s.colorPitch,
                 s.depthBase ? s.depthBase + static_cast<ptrdiff_t>(py) * s.depthPitch : nullptr,
                 static_cast<int>(px), 1);

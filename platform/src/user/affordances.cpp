@@ -444,6 +444,23 @@ int WynPlat_CaptureWindow(HWND hwnd, uint32_t* pixels, int capacity, int* width,
     return 1;
 }
 
+int WynPlat_ShowDrawnPart(HWND hwnd, RECT* changed, uint32_t* pixels, int capacity) {
+    bool all = false;
+    RECT part{};
+    {
+        std::lock_guard<std::recursive_mutex> lk(WindowLock());
+        auto w = FindWindowRecord(hwnd);
+        if (!w) return 0;
+        TakeMarks(*w, &all, &part);
+    }
+    int w = 0, h = 0;
+    const std::shared_ptr<Window> shown = ComposeShown(hwnd, all, &part, &w, &h);
+    if (!shown || !changed || (pixels && capacity < w * h)) return 0;
+    *changed = part;
+    if (pixels) std::copy(shown->shown.begin(), shown->shown.end(), pixels);
+    return 1;
+}
+
 int WynPlat_SaveWindowPng(HWND hwnd, const char* path) {
     std::vector<uint32_t> px;
     int w = 0, h = 0;

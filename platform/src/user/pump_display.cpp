@@ -15,28 +15,22 @@ void PumpDisplay() {
     bool headless = DisplayIsHeadless();
     // Headless, frames are composed only when a screenshot counts them.
     if (headless && !CountsFrames()) return;
-    std::vector<uint32_t> px;
     for (HWND t : TopLevelWindows()) {
         bool show, all = false;
         RECT part{};
         {
             std::lock_guard<std::recursive_mutex> lk(WindowLock());
             auto w = FindWindowRecord(t);
-            show = w && (w->dirty || !IsRectEmpty(&w->dirtyPart)) && (w->style & WS_VISIBLE) &&
-                   !(w->style & WS_MINIMIZE);
-            if (show) {
-                all = w->dirty;
-                part = w->dirtyPart;
-                w->dirty = false;
-                w->dirtyPart = RECT{};
-            }
+            show = w && (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE) &&
+                   TakeMarks(*w, &all, &part);
         }
         if (!show) continue;
+        // Only the changed part is composed again, into the picture last shown.
         int w, h;
-        if (!ComposeWindow(t, px, &w, &h)) continue;
-        RECT whole{0, 0, w, h}, changed = whole;
-        if (!all) IntersectRect(&changed, &part, &whole);
-        if (!headless && !IsRectEmpty(&changed)) d.Present(t, px.data(), w, h, changed);
+        RECT changed = part;
+        const std::shared_ptr<Window> shown = ComposeShown(t, all, &changed, &w, &h);
+        if (!shown) continue;
+        if (!headless && !IsRectEmpty(&changed)) d.Present(t, shown->shown.data(), w, h, changed);
         OnFramePresented(t);
     }
 }

@@ -64,6 +64,8 @@ struct Window {
     Surface surface;
     bool dirty = false;  // drawn since last shown, all of it
     RECT dirtyPart{};    // else the part drawn since last shown (client coordinates)
+    // The picture of a top-level window as last shown (composed by the display thread only).
+    std::vector<uint32_t> shown;
 };
 
 // A message sent from another thread, waiting to be served by the owner thread.
@@ -130,6 +132,9 @@ void MarkDirty(HWND h);
 // Only `part` of `h`'s client area was drawn: only that part reaches the display, unless more
 // is drawn before the next pump.
 void MarkDirtyPart(HWND h, const RECT& part);
+// As MarkDirty, but only when nothing of the window is marked yet (what was drawn through a
+// device context marked its own parts).
+void MarkDirtyUnlessMarked(HWND h);
 // While one lives, what this thread draws into `h` is known to stay inside `part` (client
 // coordinates of `h`): MarkDirty(h) marks only that part.
 class DirtyPartScope {
@@ -142,6 +147,14 @@ class DirtyPartScope {
 // Composes the client area of `h` with its visible children. Returns false for unknown
 // windows.
 bool ComposeWindow(HWND h, std::vector<uint32_t>& out, int* w, int* hgt);
+// Brings the picture of top-level window `h` as last shown (its `shown`) up to date: only
+// `*changed` is composed again, or the whole window when `all` is set or its size changed,
+// and `*changed` is set to what differs. Returns the window (kept alive while its picture is
+// presented), or nothing when it is gone.
+std::shared_ptr<Window> ComposeShown(HWND h, bool all, RECT* changed, int* w, int* hgt);
+// Takes what was marked drawn in top-level window `w` since it was last shown (WindowLock
+// held): all of it, or `*part`. Returns false when nothing was.
+bool TakeMarks(Window& w, bool* all, RECT* part);
 
 // The display size (the desktop, or the mode set by ChangeDisplaySettingsA).
 void ScreenSize(int* w, int* h);

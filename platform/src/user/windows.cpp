@@ -225,6 +225,15 @@ void MarkDirty(HWND h) {
     if (auto w = FindWindowRecord(top)) w->dirty = true;
 }
 
+void MarkDirtyUnlessMarked(HWND h) {
+    if (h && h == tScopeWindow) {
+        MarkDirtyPart(h, tScopePart);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lk(WindowLock());
+    if (auto w = FindWindowRecord(TopLevelOf(h)); w && IsRectEmpty(&w->dirtyPart)) w->dirty = true;
+}
+
 void MarkDirtyPart(HWND h, const RECT& part) {
     std::lock_guard<std::recursive_mutex> lk(WindowLock());
     const POINT o = ClientOffsetInTop(h);
@@ -275,6 +284,39 @@ bool ComposeWindow(HWND h, std::vector<uint32_t>& out, int* w, int* hgt) {
     out.assign(static_cast<size_t>(*w) * *hgt, 0);
     ComposeInto(*win, out.data(), *w, *hgt, 0, 0, RECT{0, 0, *w, *hgt});
     return true;
+}
+
+bool TakeMarks(Window& w, bool* all, RECT* part) {
+    const bool marked = w.dirty || !IsRectEmpty(&w.dirtyPart);
+    *all = w.dirty;
+    *part = w.dirtyPart;
+    w.dirty = false;
+    w.dirtyPart = RECT{};
+    return marked;
+}
+
+std::shared_ptr<Window> ComposeShown(HWND h, bool all, RECT* changed, int* w, int* hgt) {
+    std::lock_guard<std::recursive_mutex> lk(WindowLock());
+    auto win = FindWindowRecord(h);
+    if (!win) return nullptr;
+    *w = win->surface.w;
+    *hgt = win->surface.h;
+    const RECT whole{0, 0, *w, *hgt};
+    std::vector<uint32_t>& px = win->shown;
+    if (all || px.size() != static_cast<size_t>(*w) * *hgt) {
+        px.assign(static_cast<size_t>(*w) * *hgt, 0);
+        ComposeInto(*win, px.data(), *w, *hgt, 0, 0, whole);
+        *changed = whole;
+        return win;
+    }
+    RECT part;
+    if (!IntersectRect(&part, changed, &whole)) part = RECT{};
+    for (int y = part.top; y < part.bottom; ++y)
+        std::fill_n(px.data() + static_cast<size_t>(y) * *w + part.left, part.right - part.left,
+                    0u);
+    if (!IsRectEmpty(&part)) ComposeInto(*win, px.data(), *w, *hgt, 0, 0, part);
+    *changed = part;
+    return win;
 }
 
 void ScreenSize(int* w, int* h) {

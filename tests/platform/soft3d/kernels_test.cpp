@@ -212,6 +212,51 @@ TEST(Soft3DKernels, DivisionFreeRoundingIsExact) {
         ASSERT_EQ(soft3d::Div255RoundClamped(x), std::min(255u, (x + 127) / 255)) << "x " << x;
 }
 
+// The closed form of a chain of float additions against the chain itself: wherever it says
+// it holds, every value matches the one-pixel loop's bit for bit. Random starts and steps
+// over many scales and signs, and the cases at its edges: values that reach a binade's end,
+// steps halfway between two units, zero and tiny starts.
+TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
+    auto check = [](float x, float d, int count) {
+        double step = 0;
+        if (!soft3d::LinearFloatSteps(x, d, count, step)) return false;
+        float a = x;
+        for (int k = 0; k < count; ++k) {
+            const float closed = static_cast<float>(static_cast<double>(x) + k * step);
+            if (closed != a) {
+                ADD_FAILURE() << "x " << x << " d " << d << " count " << count << " value " << k
+                              << ": chain " << a << ", closed form " << closed;
+                return true;
+            }
+            a += d;
+        }
+        return true;
+    };
+    std::mt19937 rng(4747);
+    std::uniform_real_distribution<float> mant(-1.0f, 1.0f), ratio(-12.0f, 2.0f);
+    std::uniform_int_distribution<int> scale(-20, 12), len(1, 900);
+    int closed = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float x = std::ldexp(mant(rng), scale(rng));
+        const float d = x * std::ldexp(mant(rng), static_cast<int>(ratio(rng)));
+        closed += check(x, d, len(rng));
+    }
+    // A good part of them take the closed form, so that the comparison above means something.
+    EXPECT_GT(closed, 20000);
+    EXPECT_TRUE(check(0.75f, 0.001f, 64));
+    EXPECT_TRUE(check(-0.75f, 0.001f, 64));
+    // Right up to a binade's end, and one value past it.
+    const float u = std::ldexp(1.0f, -24);
+    EXPECT_TRUE(check(0.5f, 0.25f - 2 * u, 2));
+    EXPECT_FALSE(check(0.5f, 0.25f, 3));
+    EXPECT_FALSE(check(1.0f - 4 * u, 2 * u, 8));
+    // Steps of exactly half a unit round to even, alternately up and down.
+    EXPECT_FALSE(check(0.75f, 0.5f * std::ldexp(1.0f, -24), 8));
+    EXPECT_FALSE(check(0.0f, 0.01f, 8));
+    EXPECT_FALSE(check(1e-40f, 0.0f, 8));
+    EXPECT_TRUE(check(0.75f, 1e-30f, 900));
+}
+
 // Each blend code's factor against the device's table of factors, for every source, alpha
 // and destination value that differ (the selector is a mask, so a sample of each suffices).
 TEST(Soft3DKernels, DecodedBlendFactorsMatchTheirDefinitions) {

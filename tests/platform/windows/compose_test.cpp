@@ -2,6 +2,10 @@
 // floating (the style change and new parent the game's layouts make).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <vector>
+
 #include "window_fixture.h"
 
 using namespace wintest;
@@ -144,6 +148,94 @@ TEST(Compose, TopmostIconicAndRestore) {
     EXPECT_EQ(a.right - a.left, 400 + 2 * GetSystemMetrics(SM_CXBORDER) + 4);
     EXPECT_EQ(a.bottom - a.top,
               400 + 2 * GetSystemMetrics(SM_CYBORDER) + 4 + GetSystemMetrics(SM_CYCAPTION));
+}
+
+// What is drawn through a window's device context marks only the part it drew (a child's part
+// at the child's place in its top-level window); a device context released with nothing marked
+// marks the whole window, as before. The picture shown, composed again only in the marked
+// part, stays the picture of the whole window.
+TEST(Compose, DrawingMarksOnlyThePartItDrew) {
+    RegisterRecording("ComposePart");
+    HWND top = Popup("ComposePart", 200, 150);
+    HWND child = CreateWindowExA(0, "ComposePart", "", WS_CHILD | WS_VISIBLE, 50, 40, 60, 30, top,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(child);
+    PumpAll();
+    std::vector<uint32_t> shown(200 * 150), whole(200 * 150);
+    auto show = [&] {
+        RECT changed{};
+        EXPECT_EQ(WynPlat_ShowDrawnPart(top, &changed, shown.data(), 200 * 150), 1);
+        return changed;
+    };
+    show();
+    HBRUSH green = CreateSolidBrush(kGreen);
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 16, 16);
+    SelectObject(mem, bmp);
+    struct Case {
+        const char* what;
+        HWND h;
+        std::function<void(HDC)> how;
+        RECT want;  // in the top-level window
+    };
+    const RECT all{0, 0, 200, 150};
+    const Case kCases[] = {
+        {"FillRect", top,
+         [&](HDC dc) {
+             RECT r{10, 20, 30, 25};
+             FillRect(dc, &r, green);
+         },
+         RECT{10, 20, 30, 25}},
+        {"FillRect in the child", child,
+         [&](HDC dc) {
+             RECT r{1, 2, 5, 6};
+             FillRect(dc, &r, green);
+         },
+         RECT{51, 42, 55, 46}},
+        {"BitBlt past the edge", top,
+         [&](HDC dc) { BitBlt(dc, 190, 140, 16, 16, mem, 0, 0, SRCCOPY); },
+         RECT{190, 140, 200, 150}},
+        {"SetPixel", top, [&](HDC dc) { SetPixel(dc, 7, 8, kRed); }, RECT{7, 8, 8, 9}},
+        {"LineTo", top,
+         [&](HDC dc) {
+             SelectObject(dc, pen);
+             MoveToEx(dc, 20, 30, nullptr);
+             LineTo(dc, 40, 35);
+         },
+         RECT{19, 29, 42, 37}},
+        {"nothing drawn", top, [](HDC) {}, all},
+        {"drawn wholly outside", top,
+         [&](HDC dc) {
+             RECT r{300, 300, 310, 310};
+             FillRect(dc, &r, green);
+         },
+         all},
+    };
+    for (const Case& c : kCases) {
+        HDC dc = GetDC(c.h);
+        c.how(dc);
+        ReleaseDC(c.h, dc);
+        const RECT got = show();
+        EXPECT_TRUE(EqualRect(&got, &c.want)) << c.what << ": " << got.left << "," << got.top << ","
+                                              << got.right << "," << got.bottom;
+        int w = 0, h = 0;
+        ASSERT_EQ(WynPlat_CaptureWindow(top, whole.data(), 200 * 150, &w, &h), 1);
+        EXPECT_EQ(shown, whole) << c.what;
+    }
+    // Two parts before one show: the box round both.
+    Fill(child, RECT{0, 0, 60, 30}, kBlue);
+    Fill(top, RECT{0, 0, 20, 20}, kRed);
+    const RECT got = show(), want{0, 0, 110, 70};
+    EXPECT_TRUE(EqualRect(&got, &want));
+    int w = 0, h = 0;
+    ASSERT_EQ(WynPlat_CaptureWindow(top, whole.data(), 200 * 150, &w, &h), 1);
+    EXPECT_EQ(shown, whole);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    DeleteObject(pen);
+    DeleteObject(green);
+    DestroyWindow(top);
 }
 
 }  // namespace
