@@ -375,11 +375,14 @@ class Desktop : public Game {
         if (std::system("command -v xwininfo >/dev/null") != 0) GTEST_SKIP() << "no xwininfo";
     }
     // The game in real windows on a display of its own (`screen`, so that no other test's game
-    // window is taken for this one) until the close at 1500 ms; the screenshot of `window` (a
-    // part of its title; empty: the main window) and its place on the screen while the stage ran.
+    // window is taken for this one) until the close at 20 s of its clock; the screenshot of
+    // `window` (a part of its title; empty: the main window) and its place on the screen while
+    // the stage ran, read again until the window is in the list: on a busy machine the game
+    // can run many frames before the list is read, so the close comes late.
     void RunShown(const std::string& window, Png* shot, int g[4],
                   const std::string& screen = "1280x1024") {
-        Write("close.replay", "1500 close\n");
+        Write("close.replay", "20000 close\n");
+        const std::string title = window.empty() ? "Wynmoor" : window;
         const std::string png = run + "/shot.png";
         Write("shown.sh", Command("WYN_BACKEND=sdl WYN_CLOCK=virtual WYN_GAME_FRAME_MS=33 "
                                   "WYN_MSGBOX_ANSWERS=6 WYN_REPLAY='" +
@@ -388,14 +391,15 @@ class Desktop : public Game {
                                   "rjtt none", "desktop") +
                               " &\npid=$!\ni=0\nwhile ! grep -q '^frame' '" + trace +
                               "' 2>/dev/null && [ $i -lt 2000 ]; do sleep 0.05; i=$((i+1)); done\n"
-                              "xwininfo -root -tree > '" +
-                              run + "/tree.txt'\nwait $pid\n");
+                              "i=0\nuntil xwininfo -root -tree > '" +
+                              run + "/tree.txt'; grep -qF '" + title + "' '" + run +
+                              "/tree.txt' || [ $i -ge 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              "wait $pid\n");
         EXPECT_EQ(
             std::system(
                 ("xvfb-run -a -s '-screen 0 " + screen + "x24' sh '" + run + "/shown.sh'").c_str()),
             0)
             << ReadText(run + "/desktop.err");
-        const std::string title = window.empty() ? "Wynmoor" : window;
         EXPECT_TRUE(XGeometry(ReadText(run + "/tree.txt"), title, g)) << "no window " << title;
         if (shot) {
             ASSERT_TRUE(ReadPng(png, shot)) << png;
