@@ -664,12 +664,17 @@ TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway)
 }
 
 // A stage in real windows on a display of its own: wyntower in the background with `replay`
-// and frames of `ms`, the window tree taken once it has run 100 frames, a screenshot every
-// `every` presentations.
+// and frames of `ms`, the window tree taken once it has run 100 frames (again until it lists
+// every window named in `awaited`: on a busy machine a window can show late), a screenshot
+// every `every` presentations.
 std::string RunShown(const std::string& run, const std::string& folder, const std::string& bin,
                      const std::string& stage, const std::string& tag, std::string* tree,
-                     const std::string& replay, int ms, int every) {
+                     const std::string& replay, int ms, int every,
+                     const std::vector<std::string>& awaited = {}) {
     const std::string t = run + "/" + tag;
+    std::string listed;
+    for (const std::string& title : awaited)
+        listed += " && grep -qF '\"" + title + "' '" + t + ".tree'";
     std::ofstream(t + ".replay") << replay;
     std::ofstream(t + ".sh") << "cd '" << folder
                              << "' && env -u WYN_HEADLESS WYN_BACKEND=sdl WYN_PROGRAM_DIR='"
@@ -682,8 +687,9 @@ std::string RunShown(const std::string& run, const std::string& folder, const st
                              << ".err' &\npid=$!\ni=0\n"
                              << "while ! grep -q '^frame 100 ' '" << t
                              << ".trace' 2>/dev/null && [ $i -lt 1200 ]; do "
-                             << "sleep 0.05; i=$((i+1)); done\nxwininfo -root -tree > '" << t
-                             << ".tree'\nwait $pid\n";
+                             << "sleep 0.05; i=$((i+1)); done\ni=0\n"
+                             << "until xwininfo -root -tree > '" << t << ".tree'" << listed
+                             << " || [ $i -ge 400 ]; do sleep 0.05; i=$((i+1)); done\nwait $pid\n";
     const int status = std::system(
         ("xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + t + ".sh' >/dev/null 2>&1").c_str());
     *tree = ReadText(t + ".tree");
@@ -762,7 +768,8 @@ TEST_F(WholeStage, TheViewAndTheRadarFloatInWindowsOfTheirOwn) {
     fs::remove(folder + "/config.ini");
     std::ofstream(folder + "/config.ini") << "[DISPLAY]\nseparate=1\nradarL=1\n";
     const std::string floating =
-        RunShown(run, folder, binDir, "notclear", "floating", &tree, "8000 close\n", 33, 10);
+        RunShown(run, folder, binDir, "notclear", "floating", &tree, "30000 close\n", 33, 10,
+                 {U8(u8"ビューウインドウ"), U8(u8"レーダーウインドウ")});
     const auto view = WindowSize(tree, U8(u8"ビューウインドウ"));
     EXPECT_GT(view.first, 0) << floating << tree;
     EXPECT_EQ(view.first, 4 * view.second) << tree;
