@@ -57,8 +57,9 @@ int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
     int me = RunningTask(ctx);
     if (!ctx || !code || me < 0) return 0;
     const BYTE* p = code;
+    CompiledScript* script = ScriptOf(code);
     for (;;) {
-        VSKEXEC_WaitTask(ctx);
+        if (TurnMayPass()) VSKEXEC_WaitTask(ctx);
         DWORD flags = Flags(ctx, me);
         if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
             AwaitResume(ctx, me);
@@ -73,9 +74,7 @@ int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
             continue;
         }
         if (*p == VSKCODE_END) return 1;
-        tagVALUE value{};
-        const BYTE* next = VSKEXEC_Calc(ctx, p, &value);
-        Release(ctx, &value);
+        const BYTE* next = Statement(ctx, script, p);
         // A statement that reads nothing would be read again for ever.
         if (!next || next == p) return 0;
         p = next;
@@ -125,7 +124,9 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
     // first line, which has no marker, is line 0.
     ctx->taskline[me] = 0;
 
+    OpenScript(code, VSKTASK_SizeMemory(ctx->hwnd, code));
     int result = VSKEXEC_Mem(ctx, code);
+    CloseScript(code);
 
     std::memcpy(ctx->taskname[me], former, sizeof former);
     SendName(ctx, ctx->taskname[me]);

@@ -29,7 +29,6 @@ struct Scheduler {
     CRITICAL_SECTION lock;
     CONDITION_VARIABLE changed;
     Baton turn[VSK_TASKS];           // passed when taskno came to name that task
-    std::atomic<uint32_t> live{0};   // bit t: task t's slot holds a thread (as taskhandle)
     std::atomic<uint32_t> timed{0};  // bit t: task t is in a wait for time, until due[t]
     tagVALUAREA* ctx = nullptr;
     std::atomic<DWORD> hostThread{0};
@@ -48,9 +47,6 @@ struct Scheduler {
 Scheduler g_scheduler;
 
 inline Scheduler& S() { return g_scheduler; }
-
-// A task's first statement runs before anybody else's: the new task runs first.
-[[gnu::tls_model("initial-exec")]] thread_local bool t_fresh = false;
 
 class Locked {
   public:
@@ -75,9 +71,9 @@ uint32_t Bit(int t) { return uint32_t(1) << t; }
 void SetLive(tagVALUAREA* ctx, int t, HANDLE h) {
     std::atomic_ref<HANDLE>(ctx->taskhandle[t]).store(h);
     if (h)
-        S().live.fetch_or(Bit(t));
+        g_liveTasks.fetch_or(Bit(t));
     else
-        S().live.fetch_and(~Bit(t));
+        g_liveTasks.fetch_and(~Bit(t));
 }
 
 // Names task t as the turn's holder (the lock held). Its baton is passed by Wake once the
@@ -116,7 +112,7 @@ bool CanRun(tagVALUAREA* ctx, int t, Now& now) {
 // Whether some task other than `me` may want the turn, from a few loads and without the lock:
 // false when every other live task is paused (and not ended) and none waits for time.
 bool OthersMayRun(tagVALUAREA* ctx, int me) {
-    uint32_t others = S().live.load() & ~Bit(me);
+    uint32_t others = g_liveTasks.load() & ~Bit(me);
     if (others & S().timed.load()) return true;
     for (int t = 0; others; ++t, others >>= 1) {
         if (!(others & 1)) continue;
@@ -243,7 +239,7 @@ void Bind(tagVALUAREA* ctx) {
     uint32_t live = 0;
     for (int t = 0; t < VSK_TASKS; ++t)
         if (Live(ctx, t)) live |= Bit(t);
-    S().live = live;
+    g_liveTasks = live;
     ForgetBindings();
     ctx->endtasks = [](tagVALUAREA* c) { VSKEXEC_EndTasks(c); };
 }
@@ -260,6 +256,9 @@ void Message(tagVALUAREA* ctx, const char* format, ...) {
 }
 
 thread_local int t_task [[gnu::tls_model("initial-exec")]] = -1;
+// A task's first statement runs before anybody else's: the new task runs first.
+thread_local bool t_fresh [[gnu::tls_model("initial-exec")]] = false;
+std::atomic<uint32_t> g_liveTasks{0};
 
 void AwaitResume(tagVALUAREA* ctx, int me) {
     Locked l;
