@@ -13,17 +13,15 @@ using namespace vskexec;
 
 namespace {
 
-// The first of N, N+ext, <execdir>\N, <execdir>\N+ext that exists, or "".
-std::string Search(tagVALUAREA* ctx, const std::string& name, const char* ext) {
+// The first that exists of N, N.SNB, <execdir>\N, <execdir>\N.SNB, N.SNA, <execdir>\N.SNA
+// (a compiled file wins over a source), or "". The bare names are asked once: a second round
+// for the sources would find them only where the first did not.
+std::string Find(tagVALUAREA* ctx, const std::string& name) {
     std::string dir = std::string(ctx->execdir) + "\\";
-    for (const std::string& path : {name, name + ext, dir + name, dir + name + ext})
+    for (const std::string& path :
+         {name, name + ".SNB", dir + name, dir + name + ".SNB", name + ".SNA", dir + name + ".SNA"})
         if (path.size() < MAX_PATH && VSKFILE_Exist(ctx->hwnd, path.c_str())) return path;
     return {};
-}
-
-std::string Find(tagVALUAREA* ctx, const std::string& name) {
-    std::string path = Search(ctx, name, ".SNB");
-    return path.empty() ? Search(ctx, name, ".SNA") : path;
 }
 
 // Stores the running task and line in system variable 7.

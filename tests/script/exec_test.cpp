@@ -97,6 +97,19 @@ TEST(Tasks, OnlyTheTurnsHolderRunsScriptCode) {
     EXPECT_EQ(Num(h, 1), "0") << "calls that found another task inside";
 }
 
+// Once two tasks live, the task threads stay on one processor, where the turn passes from one
+// to the next without waking a thread elsewhere: every statement after the starts runs there.
+TEST(Tasks, TheTaskThreadsShareOneProcessor) {
+    ScriptHost h;
+    h.Write("L.SNA", "$8 = 0; Loop(20) { $1 = $1 + (VSKTEST:PROCESSOR() != $9); };");
+    h.Write("MAIN.SNA",
+            "$1 = 0; TaskSuper(1); TaskStart(1, \"L\"); TaskStart(2, \"L\");"
+            " TaskStart(3, \"L\"); $9 = VSKTEST:PROCESSOR(); TaskSuper(0);"
+            " Loop(20) { $1 = $1 + (VSKTEST:PROCESSOR() != $9); };");
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), "0") << "statements run on another processor (negated)";
+}
+
 double ProcessorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
