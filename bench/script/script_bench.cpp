@@ -4,7 +4,8 @@
 // beside the same loop in Lua 5.4: one plain loop, and as many coroutines that yield after
 // each statement, resumed round robin. The "vs_lua" counter is the executor's time over
 // Lua's for the same statements; with the statements the same in number, flat figures over
-// the task counts show a hand-off whose cost does not grow with the tasks.
+// the task counts show a hand-off whose cost does not grow with the tasks. A run of one pass
+// shows the part of the one-task figure that is the task's start rather than its statements.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ class Host {
         fs::remove(dir_ / "STANDARD.DLL");
         fs::create_symlink(fs::path(VSK_BENCH_BIN_DIR) / "STANDARD.DLL", dir_ / "STANDARD.DLL");
         std::ofstream(dir_ / "ONE.SNA") << "$A = 0; " << Body(kIterations);
+        std::ofstream(dir_ / "START.SNA") << "$A = 0; " << Body(1);
         // MANYn starts n - 1 copies of PARTn as further tasks and runs one itself.
         for (int tasks : kTaskCounts) {
             std::string n = std::to_string(tasks);
@@ -131,7 +133,8 @@ double LuaSeconds(const char* chunk, int tasks) {
     return best;
 }
 
-void Script(benchmark::State& state, const std::string& name, const char* luaChunk, int tasks) {
+void Script(benchmark::State& state, const std::string& name, const char* luaChunk, int tasks,
+            int statements = 2 * kIterations) {
     Host& host = TheHost();
     double lua = LuaSeconds(luaChunk, tasks);
     double total = 0;
@@ -141,7 +144,7 @@ void Script(benchmark::State& state, const std::string& name, const char* luaChu
         total += Seconds() - t0;
     }
     double perRun = total / double(state.iterations());
-    state.counters["statements_per_s"] = 2.0 * kIterations / perRun;
+    state.counters["statements_per_s"] = double(statements) / perRun;
     state.counters["vs_lua"] = perRun / lua;
 }
 
@@ -150,6 +153,10 @@ void BM_Tasks(benchmark::State& state) {
     int tasks = int(state.range(0));
     Script(state, "MANY" + std::to_string(tasks), kLuaMany, tasks);
 }
+// One pass of the loop: what a task costs before its statements (finding and compiling its
+// script, its thread), which the one-task figure carries beside the loop.
+void BM_TaskStartOnly(benchmark::State& state) { Script(state, "START", kLuaOne, 1, 2); }
+BENCHMARK(BM_TaskStartOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tasks)
     ->Arg(kTaskCounts[0])

@@ -2,6 +2,8 @@
 // by their binding levels (higher binds tighter, equal levels from the left); assignment takes
 // the whole rest of the expression; commands are operands and are called from here.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "vskexec_internal.h"
 
@@ -354,85 +356,78 @@ bool IsVariable(BYTE code) {
 }
 
 // The evaluator's short way for expressions on whole numbers alone (constants, variables
-// holding whole numbers, parentheses, + - * % and the comparisons): the number is kept in a
-// register, and the value record it ends in is the one the long way would make, that of the
-// first operand's variable (or a fresh number). It reads and changes nothing: whatever it does
-// not take (another type, a fraction, a negative zero, an index, a call, ++, a result out of
-// range) makes it give up, and the long way evaluates the expression from its start.
-struct Whole {
-    int64_t v;
-    const tagVALUE* base;  // the variable whose record the value keeps; nullptr for a fresh one
+// holding whole numbers, parentheses, + - * % and the comparisons). An expression it takes is
+// compiled once into a short program for a small stack of whole numbers, with the constants
+// read and the variables' slot numbers taken from the code, and an operator whose right side
+// is one constant or one variable made one step; a loaded script keeps the programs of its
+// expressions by their offset in the code. Running one reads and changes nothing until the
+// final store: whatever it does not take (another type, a fraction, a negative zero, a result
+// out of range, a slot outside its block) makes it give up, and the long way evaluates the
+// expression from its start. The value record it ends in is the one the long way would make,
+// that of the first operand's variable (or a fresh number).
+enum class OpCode : BYTE {
+    Constant,         // push n
+    Variable,         // push the variable n of `block`
+    Not,              // the top's bits inverted
+    Negate,           // the top negated
+    Combine,          // the top two combined by `op`
+    CombineConstant,  // the top combined by `op` with n
+    CombineVariable,  // the top combined by `op` with the variable n of `block`
+};
+enum Block : BYTE { kSystemBlock, kUserBlock, kLocalBlock, kNoBlock };
+
+struct Op {
+    OpCode code;
+    BYTE op;      // the operator of a Combine
+    Block block;  // of a variable
+    int32_t n;    // a constant, or a variable's slot number
 };
 
-const BYTE* WholeExpression(tagVALUAREA* ctx, const BYTE* p, Whole* out);
+// A compiled expression: its ops, where its code ends and the variable it is assigned to.
+struct Program {
+    static constexpr int kMaxOps = 256;
+    static constexpr int kMaxDepth = 32;
+    int first = 0;  // the first op (in the script's pool, or the caller's buffer)
+    int count = 0;
+    int length = 0;           // bytes of code read
+    Block target = kNoBlock;  // the assigned variable's block, kNoBlock for none
+    int32_t targetSlot = 0;
+};
 
-const BYTE* WholeVariable(tagVALUAREA* ctx, const BYTE* p, Whole* out) {
-    tagVALUEBLOCK block;
-    int index = 0;
-    if (*p == VSKCODE_LOCAL) {
-        int task = RunningTask(ctx);
-        if (task < 0 || task >= VSK_TASKS) return nullptr;
-        block = ctx->vblocal[task];
-        index = int(p[1]) - 64;
-        p += 2;
-    } else {
-        block = *p == VSKCODE_SYSTEM ? ctx->vbsystem : ctx->vbuser;
-        ++p;
-        if (!ConstantSlot(&p, &index)) return nullptr;
+// Emits the ops of one expression into a bounded buffer, following the stack's depth.
+class Emitter {
+  public:
+    explicit Emitter(Op* ops) : ops_(ops) {}
+    bool Emit(Op op) {
+        if (count_ == Program::kMaxOps) return false;
+        if (op.code == OpCode::Constant || op.code == OpCode::Variable) {
+            if (++depth_ > Program::kMaxDepth) return false;
+        }
+        ops_[count_++] = op;
+        return true;
     }
-    if (*p == VSKCODE_ASSIGN || *p == VSKCODE_INDEX || *p == VSKCODE_INC || *p == VSKCODE_DEC)
-        return nullptr;
-    const tagVALUE* slot = SlotOf(block, index);
-    if (!slot || !IsWhole(*slot) || VskFaqHigh(slot) == kSign) return nullptr;
-    out->v = WholeOf(*slot);
-    out->base = slot;
-    return p;
-}
+    // Combines the top with the right side emitted since `mark`: one push folds into the step.
+    bool Combine(BYTE op, int mark) {
+        if (count_ == mark + 1) {
+            Op& right = ops_[mark];
+            if (right.code == OpCode::Constant || right.code == OpCode::Variable) {
+                right.code = right.code == OpCode::Constant ? OpCode::CombineConstant
+                                                            : OpCode::CombineVariable;
+                right.op = op;
+                --depth_;
+                return true;
+            }
+        }
+        --depth_;
+        return Emit(Op{OpCode::Combine, op, kNoBlock, 0});
+    }
+    int Count() const { return count_; }
 
-const BYTE* WholeOperand(tagVALUAREA* ctx, const BYTE* p, Whole* out) {
-    bool notOp = *p == VSKCODE_NOT;
-    if (notOp) ++p;
-    bool negate = *p == VSKCODE_NEGATE;
-    if (negate) ++p;
-    out->base = nullptr;
-    switch (*p) {
-        case VSKCODE_ZERO:
-            out->v = 0;
-            ++p;
-            break;
-        case VSKCODE_INT8:
-            out->v = int8_t(p[1]);
-            p += 2;
-            break;
-        case VSKCODE_INT16:
-            out->v = int16_t(Read16(p + 1));
-            p += 3;
-            break;
-        case VSKCODE_INT32:
-            out->v = int32_t(Read32(p + 1));
-            if (!InRange(out->v)) return nullptr;
-            p += 5;
-            break;
-        case VSKCODE_SYSTEM:
-        case VSKCODE_USER:
-        case VSKCODE_LOCAL:
-            p = WholeVariable(ctx, p, out);
-            break;
-        case VSKCODE_PAREN:
-            p = WholeExpression(ctx, p + 1, out);
-            if (p) ++p;  // where the ')' stood
-            break;
-        default:
-            return nullptr;
-    }
-    if (!p) return nullptr;
-    if (notOp) {
-        out->v = ~int32_t(out->v);
-        if (!InRange(out->v)) return nullptr;
-    }
-    if (negate) out->v = -out->v;
-    return p;
-}
+  private:
+    Op* ops_;
+    int count_ = 0;
+    int depth_ = 0;
+};
 
 bool IsWholeOperator(BYTE op) {
     switch (op) {
@@ -451,8 +446,122 @@ bool IsWholeOperator(BYTE op) {
     return false;
 }
 
-bool CombineWholes(BYTE op, Whole* acc, const Whole& right) {
-    int64_t a = acc->v, b = right.v, r = 0;
+// A plain variable (no index, a constant slot number): its op, and the position after it.
+const BYTE* VariableOp(const BYTE* p, Op* op) {
+    if (*p == VSKCODE_LOCAL) {
+        *op = Op{OpCode::Variable, 0, kLocalBlock, int32_t(p[1]) - 64};
+        return p + 2;
+    }
+    if (*p != VSKCODE_SYSTEM && *p != VSKCODE_USER) return nullptr;
+    *op = Op{OpCode::Variable, 0, *p == VSKCODE_SYSTEM ? kSystemBlock : kUserBlock, 0};
+    ++p;
+    int slot = 0;
+    if (!ConstantSlot(&p, &slot)) return nullptr;
+    op->n = slot;
+    return p;
+}
+
+Op ConstantOp(int32_t n) { return Op{OpCode::Constant, 0, kNoBlock, n}; }
+
+const BYTE* CompileExpression(const BYTE* p, Emitter& e);
+
+const BYTE* CompileOperand(const BYTE* p, Emitter& e) {
+    bool notOp = *p == VSKCODE_NOT;
+    if (notOp) ++p;
+    bool negate = *p == VSKCODE_NEGATE;
+    if (negate) ++p;
+    bool ok = true;
+    switch (*p) {
+        case VSKCODE_ZERO:
+            ok = e.Emit(ConstantOp(0));
+            ++p;
+            break;
+        case VSKCODE_INT8:
+            ok = e.Emit(ConstantOp(int8_t(p[1])));
+            p += 2;
+            break;
+        case VSKCODE_INT16:
+            ok = e.Emit(ConstantOp(int16_t(Read16(p + 1))));
+            p += 3;
+            break;
+        case VSKCODE_INT32: {
+            int32_t n = int32_t(Read32(p + 1));
+            ok = InRange(n) && e.Emit(ConstantOp(n));
+            p += 5;
+            break;
+        }
+        case VSKCODE_SYSTEM:
+        case VSKCODE_USER:
+        case VSKCODE_LOCAL: {
+            Op op{};
+            p = VariableOp(p, &op);
+            if (!p || *p == VSKCODE_ASSIGN || *p == VSKCODE_INDEX || *p == VSKCODE_INC ||
+                *p == VSKCODE_DEC)
+                return nullptr;
+            ok = e.Emit(op);
+            break;
+        }
+        case VSKCODE_PAREN:
+            p = CompileExpression(p + 1, e);
+            if (p) ++p;  // where the ')' stood
+            break;
+        default:
+            return nullptr;
+    }
+    if (!p || !ok) return nullptr;
+    if (notOp && !e.Emit(Op{OpCode::Not, 0, kNoBlock, 0})) return nullptr;
+    if (negate && !e.Emit(Op{OpCode::Negate, 0, kNoBlock, 0})) return nullptr;
+    return p;
+}
+
+// One operator and its right side, which first takes every operator that binds tighter.
+const BYTE* CompilePrecedence(BYTE op, const BYTE* p, Emitter& e) {
+    if (!IsWholeOperator(op)) return nullptr;
+    int mark = e.Count();
+    p = CompileOperand(p, e);
+    while (p && *p >= 0x80 && VskOperatorLevel(*p) > VskOperatorLevel(op)) {
+        BYTE next = *p;
+        p = CompilePrecedence(next, p + 1, e);
+    }
+    if (!p || !e.Combine(op, mark)) return nullptr;
+    return p;
+}
+
+const BYTE* CompileExpression(const BYTE* p, Emitter& e) {
+    p = CompileOperand(p, e);
+    while (p && *p >= 0x80) {
+        BYTE op = *p;
+        p = CompilePrecedence(op, p + 1, e);
+    }
+    return p;
+}
+
+// Compiles the expression at `code` into `ops` (Program::kMaxOps at most). False when the
+// short way does not take it.
+bool Compile(const BYTE* code, Op* ops, Program* prog) {
+    *prog = Program{};
+    const BYTE* rhs = code;
+    Op target{};
+    if (const BYTE* after = VariableOp(code, &target); after && *after == VSKCODE_ASSIGN) {
+        prog->target = target.block;
+        prog->targetSlot = target.n;
+        rhs = after + 1;
+    }
+    Emitter e(ops);
+    const BYTE* end = CompileExpression(rhs, e);
+    if (!end) return false;
+    prog->count = e.Count();
+    prog->length = int(end - code);
+    return true;
+}
+
+struct Whole {
+    int64_t v;
+    const tagVALUE* base;  // the variable whose record the value keeps; nullptr for a fresh one
+};
+
+[[gnu::always_inline]] inline bool CombineWholes(BYTE op, Whole* acc, int64_t b) {
+    int64_t a = acc->v, r = 0;
     switch (op) {
         case VSKCODE_ADD:
             r = a + b;
@@ -469,63 +578,173 @@ bool CombineWholes(BYTE op, Whole* acc, const Whole& right) {
             r = a < 0 ? -m : m;
             break;
         }
-        case VSKCODE_EQ:
-        case VSKCODE_NE:
-        case VSKCODE_GT:
-        case VSKCODE_LT:
-        case VSKCODE_GE:
-        case VSKCODE_LE: {
+        default: {
             const bool holds = Holds(op, a, b);
             acc->v = holds ? -1 : 0;
             acc->base = nullptr;  // a truth value is a fresh number
             return true;
         }
-        default:
-            return false;
     }
     if (!InRange(r)) return false;
     acc->v = r;
     return true;
 }
 
-const BYTE* WholePrecedence(tagVALUAREA* ctx, BYTE op, Whole* acc, const BYTE* p) {
-    if (!IsWholeOperator(op)) return nullptr;
-    Whole right;
-    p = WholeOperand(ctx, p, &right);
-    while (p && *p >= 0x80 && VskOperatorLevel(*p) > VskOperatorLevel(op))
-        p = WholePrecedence(ctx, *p, &right, p + 1);
-    if (!p || !CombineWholes(op, acc, right)) return nullptr;
-    return p;
-}
-
-const BYTE* WholeExpression(tagVALUAREA* ctx, const BYTE* p, Whole* out) {
-    p = WholeOperand(ctx, p, out);
-    while (p && *p >= 0x80) p = WholePrecedence(ctx, *p, out, p + 1);
-    return p;
-}
-
-// An assignment to a plain variable (no index) whose slot exists: the slot, and where the
-// assigned expression begins. nullptr for any other expression.
-const BYTE* AssignedSlot(tagVALUAREA* ctx, const BYTE* p, tagVALUE** slot) {
-    tagVALUEBLOCK block;
-    int index = 0;
-    if (*p == VSKCODE_LOCAL) {
-        int task = RunningTask(ctx);
-        if (task < 0 || task >= VSK_TASKS) return nullptr;
-        block = ctx->vblocal[task];
-        index = int(p[1]) - 64;
-        p += 2;
-    } else if (*p == VSKCODE_SYSTEM || *p == VSKCODE_USER) {
-        block = *p == VSKCODE_SYSTEM ? ctx->vbsystem : ctx->vbuser;
-        ++p;
-        if (!ConstantSlot(&p, &index)) return nullptr;
-    } else {
-        return nullptr;
+// The blocks a program's variables name, for the task whose script runs.
+class Blocks {
+  public:
+    Blocks(tagVALUAREA* ctx, int task) {
+        block_[kSystemBlock] = &ctx->vbsystem;
+        block_[kUserBlock] = &ctx->vbuser;
+        block_[kLocalBlock] = task >= 0 && task < VSK_TASKS ? &ctx->vblocal[task] : nullptr;
     }
-    if (*p != VSKCODE_ASSIGN) return nullptr;
-    *slot = SlotOf(block, index);
-    return *slot ? p + 1 : nullptr;
+    tagVALUE* Slot(Block b, int32_t n) const {
+        const tagVALUEBLOCK* block = block_[b];
+        return block ? SlotOf(*block, n) : nullptr;
+    }
+    // A variable's whole number, false when it holds anything else.
+    bool Read(Block b, int32_t n, Whole* out) const {
+        const tagVALUE* slot = Slot(b, n);
+        if (!slot || !IsWhole(*slot) || VskFaqHigh(slot) == kSign) return false;
+        *out = Whole{WholeOf(*slot), slot};
+        return true;
+    }
+
+  private:
+    const tagVALUEBLOCK* block_[3];
+};
+
+// Runs a compiled expression and makes its value (the assignment's store included), as the
+// long way would; `out` nullptr: the value is not wanted. nullptr, having changed nothing,
+// when the short way gives up.
+[[gnu::always_inline]] inline const BYTE* Run(tagVALUAREA* ctx, int task, const BYTE* code,
+                                              const Program& prog, const Op* ops, tagVALUE* out) {
+    Blocks blocks(ctx, task);
+    tagVALUE* target = nullptr;
+    if (prog.target != kNoBlock) {
+        target = blocks.Slot(prog.target, prog.targetSlot);
+        if (!target) return nullptr;
+    }
+    Whole stack[Program::kMaxDepth];
+    stack[0] = Whole{0, nullptr};  // every program pushes first; this keeps the compiler sure
+    Whole* top = stack - 1;
+    Whole right;
+    for (const Op* op = ops; op != ops + prog.count; ++op) {
+        switch (op->code) {
+            case OpCode::Constant:
+                *++top = Whole{op->n, nullptr};
+                break;
+            case OpCode::Variable:
+                if (!blocks.Read(op->block, op->n, ++top)) return nullptr;
+                break;
+            case OpCode::Not:
+                top->v = ~int32_t(top->v);
+                if (!InRange(top->v)) return nullptr;
+                break;
+            case OpCode::Negate:
+                top->v = -top->v;
+                break;
+            case OpCode::Combine:
+                --top;
+                if (!CombineWholes(op->op, top, top[1].v)) return nullptr;
+                break;
+            case OpCode::CombineConstant:
+                if (!CombineWholes(op->op, top, op->n)) return nullptr;
+                break;
+            case OpCode::CombineVariable:
+                if (!blocks.Read(op->block, op->n, &right) || !CombineWholes(op->op, top, right.v))
+                    return nullptr;
+                break;
+        }
+    }
+    const Whole& whole = stack[0];
+    if (target && whole.base == target) {
+        // The variable moved on from its own value: its record stays, with the new number and
+        // its count of stores moved on, as the long way's copy and store leave it.
+        StoreWhole(target, whole.v);
+        target->flag = WORD(target->flag + 1);
+        if (out) {
+            Release(ctx, out);
+            *out = *target;
+        }
+        return code + prog.length;
+    }
+    tagVALUE value;
+    if (whole.base) {
+        value = *whole.base;
+    } else {
+        value = tagVALUE{};
+        value.mode = VSK_MODE_NUMBER;
+    }
+    StoreWhole(&value, whole.v);
+    if (target) {
+        // The store as the value library makes it: the old value released, the count of
+        // stores moved on.
+        Release(ctx, target);
+        value.flag = WORD(value.flag + 1);
+        *target = value;
+    }
+    if (out) {
+        Release(ctx, out);
+        *out = value;
+    }
+    return code + prog.length;
 }
+
+}  // namespace
+
+// The compiled expressions of a script that a task runs, kept while the script is loaded.
+struct vskexec::CompiledScript {
+    const BYTE* code = nullptr;
+    size_t size = 0;
+    std::vector<int32_t> at;  // per offset: 0 not compiled yet, -1 not taken, k: programs[k - 1]
+    std::vector<Program> programs;
+    std::vector<Op> ops;
+};
+
+namespace {
+
+// Per task, the scripts it has loaded, the innermost last. Only the task's own thread touches
+// them.
+std::vector<std::unique_ptr<CompiledScript>> g_scripts[VSK_TASKS];
+
+// Compiles the expression at `code` of `s` and notes where its program is (-1: none).
+[[gnu::noinline]] int32_t CompileInto(CompiledScript& s, const BYTE* code) {
+    Op ops[Program::kMaxOps];
+    Program prog;
+    int32_t& k = s.at[size_t(code - s.code)];
+    if (!Compile(code, ops, &prog)) return k = -1;
+    prog.first = int(s.ops.size());
+    s.ops.insert(s.ops.end(), ops, ops + prog.count);
+    s.programs.push_back(prog);
+    return k = int32_t(s.programs.size());
+}
+
+// Runs the expression at `code` of `s` the short way, compiling it the first time.
+[[gnu::always_inline]] inline const BYTE* ShortWayIn(tagVALUAREA* ctx, int task, CompiledScript& s,
+                                                     const BYTE* code, tagVALUE* out) {
+    int32_t k = s.at[size_t(code - s.code)];
+    if (k == 0) k = CompileInto(s, code);
+    if (k < 0) return nullptr;
+    const Program& prog = s.programs[size_t(k - 1)];
+    return Run(ctx, task, code, prog, s.ops.data() + prog.first, out);
+}
+
+// Tries the short way on `code`, through the calling task's compiled scripts when the code is
+// one of theirs, else compiled for this once.
+const BYTE* ShortWay(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out) {
+    int task = CurrentTask();
+    if (task >= 0) {
+        if (CompiledScript* s = ScriptOf(code)) return ShortWayIn(ctx, task, *s, code, out);
+    } else {
+        task = RunningTask(ctx);
+    }
+    Op ops[Program::kMaxOps];
+    Program prog;
+    return Compile(code, ops, &prog) ? Run(ctx, task, code, prog, ops, out) : nullptr;
+}
+
+const BYTE* LongWay(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out);
 
 }  // namespace
 
@@ -567,33 +786,50 @@ const BYTE* ResolveVariable(tagVALUAREA* ctx, const BYTE* p, tagVALUEBLOCK* bloc
     return p;
 }
 
-}  // namespace vskexec
+void OpenScript(const BYTE* code, size_t size) {
+    int task = CurrentTask();
+    if (task < 0 || task >= VSK_TASKS || !code) return;
+    auto s = std::make_unique<CompiledScript>();
+    s->code = code;
+    s->size = size;
+    s->at.assign(size, 0);
+    g_scripts[task].push_back(std::move(s));
+}
 
-const BYTE* WINAPI VSKEXEC_Calc(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out) {
-    if (!ctx || !code || !out) return nullptr;
-    Whole whole;
-    tagVALUE* target = nullptr;
-    const BYTE* rhs = AssignedSlot(ctx, code, &target);
-    if (const BYTE* end = WholeExpression(ctx, rhs ? rhs : code, &whole)) {
-        tagVALUE value;
-        if (whole.base) {
-            value = *whole.base;
-        } else {
-            value = tagVALUE{};
-            value.mode = VSK_MODE_NUMBER;
-        }
-        StoreWhole(&value, whole.v);
-        if (target) {
-            // The store as the value library makes it: the old value released, the count of
-            // stores moved on.
-            Release(ctx, target);
-            value.flag = WORD(value.flag + 1);
-            *target = value;
-        }
-        Release(ctx, out);
-        *out = value;
+void CloseScript(const BYTE* code) {
+    int task = CurrentTask();
+    if (task < 0 || task >= VSK_TASKS) return;
+    auto& scripts = g_scripts[task];
+    if (!scripts.empty() && scripts.back()->code == code) scripts.pop_back();
+}
+
+CompiledScript* ScriptOf(const BYTE* code) {
+    int task = CurrentTask();
+    if (task < 0 || task >= VSK_TASKS) return nullptr;
+    auto& scripts = g_scripts[task];
+    for (auto it = scripts.rbegin(); it != scripts.rend(); ++it)
+        if (code >= (*it)->code && size_t(code - (*it)->code) < (*it)->size) return it->get();
+    return nullptr;
+}
+
+const BYTE* Statement(tagVALUAREA* ctx, CompiledScript* script, const BYTE* code) {
+    if (script) {
+        if (const BYTE* end = ShortWayIn(ctx, CurrentTask(), *script, code, nullptr)) return end;
+    } else if (const BYTE* end = ShortWay(ctx, code, nullptr)) {
         return end;
     }
+    tagVALUE value{};
+    const BYTE* end = LongWay(ctx, code, &value);
+    Release(ctx, &value);
+    return end;
+}
+
+}  // namespace vskexec
+
+namespace {
+
+// Every expression the short way does not take, operand by operand through the value library.
+const BYTE* LongWay(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out) {
     const BYTE* p = code;
     if (IsVariable(*p)) {
         tagVALUEBLOCK block{};
@@ -626,4 +862,12 @@ const BYTE* WINAPI VSKEXEC_Calc(tagVALUAREA* ctx, const BYTE* code, tagVALUE* ou
     }
     while (p && *p >= 0x80) p = Precedence(ctx, *p, out, p + 1);
     return p;
+}
+
+}  // namespace
+
+const BYTE* WINAPI VSKEXEC_Calc(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out) {
+    if (!ctx || !code || !out) return nullptr;
+    if (const BYTE* end = ShortWay(ctx, code, out)) return end;
+    return LongWay(ctx, code, out);
 }

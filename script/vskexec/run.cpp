@@ -13,17 +13,15 @@ using namespace vskexec;
 
 namespace {
 
-// The first of N, N+ext, <execdir>\N, <execdir>\N+ext that exists, or "".
-std::string Search(tagVALUAREA* ctx, const std::string& name, const char* ext) {
+// The first that exists of N, N.SNB, <execdir>\N, <execdir>\N.SNB, N.SNA, <execdir>\N.SNA
+// (a compiled file wins over a source), or "". The bare names are asked once: a second round
+// for the sources would find them only where the first did not.
+std::string Find(tagVALUAREA* ctx, const std::string& name) {
     std::string dir = std::string(ctx->execdir) + "\\";
-    for (const std::string& path : {name, name + ext, dir + name, dir + name + ext})
+    for (const std::string& path :
+         {name, name + ".SNB", dir + name, dir + name + ".SNB", name + ".SNA", dir + name + ".SNA"})
         if (path.size() < MAX_PATH && VSKFILE_Exist(ctx->hwnd, path.c_str())) return path;
     return {};
-}
-
-std::string Find(tagVALUAREA* ctx, const std::string& name) {
-    std::string path = Search(ctx, name, ".SNB");
-    return path.empty() ? Search(ctx, name, ".SNA") : path;
 }
 
 // Stores the running task and line in system variable 7.
@@ -57,8 +55,9 @@ int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
     int me = RunningTask(ctx);
     if (!ctx || !code || me < 0) return 0;
     const BYTE* p = code;
+    CompiledScript* script = ScriptOf(code);
     for (;;) {
-        VSKEXEC_WaitTask(ctx);
+        if (TurnMayPass()) VSKEXEC_WaitTask(ctx);
         DWORD flags = Flags(ctx, me);
         if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
             AwaitResume(ctx, me);
@@ -73,9 +72,7 @@ int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
             continue;
         }
         if (*p == VSKCODE_END) return 1;
-        tagVALUE value{};
-        const BYTE* next = VSKEXEC_Calc(ctx, p, &value);
-        Release(ctx, &value);
+        const BYTE* next = Statement(ctx, script, p);
         // A statement that reads nothing would be read again for ever.
         if (!next || next == p) return 0;
         p = next;
@@ -125,7 +122,9 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
     // first line, which has no marker, is line 0.
     ctx->taskline[me] = 0;
 
+    OpenScript(code, VSKTASK_SizeMemory(ctx->hwnd, code));
     int result = VSKEXEC_Mem(ctx, code);
+    CloseScript(code);
 
     std::memcpy(ctx->taskname[me], former, sizeof former);
     SendName(ctx, ctx->taskname[me]);

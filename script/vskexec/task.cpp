@@ -3,7 +3,8 @@
 // a baton of its own, which the task handing the turn on passes after leaving the lock: only
 // the task that gets the turn wakes, straight away. Every other wait sleeps on one condition
 // variable (on the process clock), which whoever changes what those waiters test wakes.
-// Handing the turn on is skipped without the lock when no other task could take it.
+// Handing the turn on is skipped without the lock when no other task could take it. Once two
+// tasks live, the task threads are kept on one processor, where a baton passed wakes its taker.
 #include <mmsystem.h>
 #include <wynplat.h>
 
@@ -29,14 +30,17 @@ struct Scheduler {
     CRITICAL_SECTION lock;
     CONDITION_VARIABLE changed;
     Baton turn[VSK_TASKS];           // passed when taskno came to name that task
-    std::atomic<uint32_t> live{0};   // bit t: task t's slot holds a thread (as taskhandle)
     std::atomic<uint32_t> timed{0};  // bit t: task t is in a wait for time, until due[t]
     tagVALUAREA* ctx = nullptr;
     std::atomic<DWORD> hostThread{0};
     HANDLE thread[VSK_TASKS] = {};  // kept to be joined after the task's slot is free
     DWORD due[VSK_TASKS] = {};
-    bool anyEnd[VSK_TASKS] = {};  // the wait ends on any task's end flag (else its own)
-    bool serving = false;         // the host has taken the standing request
+    bool anyEnd[VSK_TASKS] = {};        // the wait ends on any task's end flag (else its own)
+    bool serving = false;               // the host has taken the standing request
+    bool keep = false;                  // task threads are to be kept on one processor
+    DWORD processor = 0;                // that processor, once a thread is kept there
+    uint32_t kept = 0;                  // bit t: task t's thread is kept there
+    std::atomic<bool> together{false};  // every live task's thread is kept there
     Scheduler() {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
@@ -48,9 +52,6 @@ struct Scheduler {
 Scheduler g_scheduler;
 
 inline Scheduler& S() { return g_scheduler; }
-
-// A task's first statement runs before anybody else's: the new task runs first.
-[[gnu::tls_model("initial-exec")]] thread_local bool t_fresh = false;
 
 class Locked {
   public:
@@ -75,9 +76,9 @@ uint32_t Bit(int t) { return uint32_t(1) << t; }
 void SetLive(tagVALUAREA* ctx, int t, HANDLE h) {
     std::atomic_ref<HANDLE>(ctx->taskhandle[t]).store(h);
     if (h)
-        S().live.fetch_or(Bit(t));
+        g_liveTasks.fetch_or(Bit(t));
     else
-        S().live.fetch_and(~Bit(t));
+        g_liveTasks.fetch_and(~Bit(t));
 }
 
 // Names task t as the turn's holder (the lock held). Its baton is passed by Wake once the
@@ -116,7 +117,7 @@ bool CanRun(tagVALUAREA* ctx, int t, Now& now) {
 // Whether some task other than `me` may want the turn, from a few loads and without the lock:
 // false when every other live task is paused (and not ended) and none waits for time.
 bool OthersMayRun(tagVALUAREA* ctx, int me) {
-    uint32_t others = S().live.load() & ~Bit(me);
+    uint32_t others = g_liveTasks.load() & ~Bit(me);
     if (others & S().timed.load()) return true;
     for (int t = 0; others; ++t, others >>= 1) {
         if (!(others & 1)) continue;
@@ -150,7 +151,8 @@ int NextTurn(tagVALUAREA* ctx, int me) {
 // dropped: on a busy machine the lookers take the processor from the turn's holder.
 void AwaitTurn(tagVALUAREA* ctx, int me, int next = -1, int after = -1) {
     LeaveCriticalSection(&S().lock);
-    if (after == me && next >= 0) WynPlat_WarnBaton(&S().turn[me].word);
+    // Looking for the baton only pays when `next` runs on another processor meanwhile.
+    if (after == me && next >= 0 && !S().together) WynPlat_WarnBaton(&S().turn[me].word);
     Wake(next);
     // A baton passed to a task that had not gone to sleep yet stays passed: the turn decides.
     while (std::atomic_ref<int>(ctx->taskno).load() != me) WynPlat_TakeBaton(&S().turn[me].word);
@@ -198,6 +200,26 @@ int WaitFor(tagVALUAREA* ctx, int me, DWORD due, bool anyEnd) {
     return result;
 }
 
+// Once two tasks live, their threads share one processor (the lock held): only the turn's
+// holder runs, and a baton passed wakes its taker there, on the spot, instead of a thread
+// elsewhere. A lone task is left where the system puts it.
+void KeepTogether() {
+    uint32_t live = g_liveTasks.load();
+    if (!S().keep || (live & (live - 1)) == 0) return;
+    if (!S().kept) {
+        S().processor = GetCurrentProcessorNumber();
+        S().keep = S().processor < 64;
+    }
+    for (int t = 0; S().keep && t < VSK_TASKS; ++t) {
+        if (!(live & Bit(t)) || (S().kept & Bit(t))) continue;
+        if (SetThreadAffinityMask(S().thread[t], DWORD_PTR(1) << S().processor))
+            S().kept |= Bit(t);
+        else
+            S().keep = false;
+    }
+    S().together = S().keep && (S().kept & live) == live;
+}
+
 void JoinThread(int t) {
     if (HANDLE h = S().thread[t]) {
         WaitForSingleObject(h, INFINITE);
@@ -240,10 +262,13 @@ void Bind(tagVALUAREA* ctx) {
     S().ctx = ctx;
     S().serving = false;
     S().timed = 0;
+    S().keep = true;
+    S().kept = 0;
+    S().together = false;
     uint32_t live = 0;
     for (int t = 0; t < VSK_TASKS; ++t)
         if (Live(ctx, t)) live |= Bit(t);
-    S().live = live;
+    g_liveTasks = live;
     ForgetBindings();
     ctx->endtasks = [](tagVALUAREA* c) { VSKEXEC_EndTasks(c); };
 }
@@ -260,6 +285,9 @@ void Message(tagVALUAREA* ctx, const char* format, ...) {
 }
 
 thread_local int t_task [[gnu::tls_model("initial-exec")]] = -1;
+// A task's first statement runs before anybody else's: the new task runs first.
+thread_local bool t_fresh [[gnu::tls_model("initial-exec")]] = false;
+std::atomic<uint32_t> g_liveTasks{0};
 
 void AwaitResume(tagVALUAREA* ctx, int me) {
     Locked l;
@@ -327,7 +355,9 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
                             CREATE_SUSPENDED, &id);
     if (!h) return -1;
     S().thread[n] = h;
+    S().kept &= ~Bit(n);
     SetLive(ctx, n, h);
+    KeepTogether();
     ctx->taskid[n] = id;
     // The new task finds the turn its own when it starts, so it is not woken.
     int holder = std::atomic_ref<int>(ctx->taskno).load();

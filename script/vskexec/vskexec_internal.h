@@ -18,6 +18,19 @@ void Message(tagVALUAREA* ctx, const char* format, ...);
 // model reads it without a call (the library is loaded with the program).
 extern thread_local int t_task [[gnu::tls_model("initial-exec")]];
 
+// Set while a task has not run its first statement: it keeps the turn for it.
+extern thread_local bool t_fresh [[gnu::tls_model("initial-exec")]];
+// Bit t: task t's slot holds a thread (as `taskhandle`).
+extern std::atomic<uint32_t> g_liveTasks;
+
+// Whether the turn may have to pass before the calling thread's next statement; false (read
+// without the lock) for the host and for a task that has run its first statement and is alone.
+inline bool TurnMayPass() {
+    int me = t_task;
+    if (me < 0) return false;
+    return t_fresh || (g_liveTasks.load() & ~(uint32_t(1) << me)) != 0;
+}
+
 // The task the calling thread runs, -1 for a thread outside the tasks (the host).
 inline int CurrentTask() { return t_task; }
 // The task whose script runs: the calling thread's, else the turn's holder.
@@ -69,6 +82,18 @@ int CallCommand(tagVALUAREA* ctx, const BYTE* record, const tagFUNC& func, tagVA
 // Resolves the variable at `p` (its code 0x0C, 0x0D or 0x0E) into a block and an index;
 // returns the position after it (and its index), or NULL.
 const BYTE* ResolveVariable(tagVALUAREA* ctx, const BYTE* p, tagVALUEBLOCK* block, int* index);
+
+// A script the calling task has loaded, from its load to its end: the evaluator keeps what it
+// compiled of the script's expressions while the code stays where it is. Outside the tasks
+// nothing is kept.
+void OpenScript(const BYTE* code, size_t size);
+void CloseScript(const BYTE* code);
+struct CompiledScript;
+// The calling task's innermost loaded script whose code holds `code`, or nullptr.
+CompiledScript* ScriptOf(const BYTE* code);
+// Runs the statement at `code` (of `script`, when not nullptr) as VSKEXEC_Calc would, its value
+// dropped. The position after it, or nullptr on failure.
+const BYTE* Statement(tagVALUAREA* ctx, CompiledScript* script, const BYTE* code);
 
 // Forgets the bound commands of every library (a new context, or the old one's end).
 void ForgetBindings();

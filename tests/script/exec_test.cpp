@@ -97,6 +97,19 @@ TEST(Tasks, OnlyTheTurnsHolderRunsScriptCode) {
     EXPECT_EQ(Num(h, 1), "0") << "calls that found another task inside";
 }
 
+// Once two tasks live, the task threads stay on one processor, where the turn passes from one
+// to the next without waking a thread elsewhere: every statement after the starts runs there.
+TEST(Tasks, TheTaskThreadsShareOneProcessor) {
+    ScriptHost h;
+    h.Write("L.SNA", "$8 = 0; Loop(20) { $1 = $1 + (VSKTEST:PROCESSOR() != $9); };");
+    h.Write("MAIN.SNA",
+            "$1 = 0; TaskSuper(1); TaskStart(1, \"L\"); TaskStart(2, \"L\");"
+            " TaskStart(3, \"L\"); $9 = VSKTEST:PROCESSOR(); TaskSuper(0);"
+            " Loop(20) { $1 = $1 + (VSKTEST:PROCESSOR() != $9); };");
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), "0") << "statements run on another processor (negated)";
+}
+
 double ProcessorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -414,6 +427,45 @@ TEST(Evaluator, AssignmentsReleaseWhatTheVariableHeld) {
     h.Run("MAIN");
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(Num(h, 1), "\"0123456789012345678901234567890123456789\"");
+}
+
+// A statement is compiled once and run again on every pass: each pass follows what its
+// variable holds then (a whole number, a fraction, a string, a whole number again, one that
+// takes the sum out of range), and the error stops the task on the pass that makes it.
+TEST(Evaluator, AStatementRunAgainFollowsWhatItsVariablesHoldNow) {
+    ScriptHost h;
+    h.Write("MAIN.SNA",
+            "$2 = 7; $9 = 0; Loop(5) { $9 = $9 + 1; $3 = $2 + $2;"
+            " If($9 == 1) { $11 = $3; $2 = 2.5; }; If($9 == 2) { $12 = $3; $2 = \"ab\"; };"
+            " If($9 == 3) { $13 = $3; $2 = -3; }; If($9 == 4) { $14 = $3; $2 = 600000000; };"
+            " $15 = $9; };");
+    Boxes boxes;
+    h.Run("MAIN");
+    const std::pair<int, const char*> expect[] = {{11, "14"}, {12, "5"}, {13, "\"abab\""},
+                                                  {14, "-6"}, {15, "4"}, {3, "-6"}};
+    for (auto [n, text] : expect) EXPECT_EQ(Num(h, n), text) << "$" << n;
+    auto texts = boxes.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), U8(u8"加算により、数値が有効桁を超えました。"));
+}
+
+// What is compiled of a script goes with it: scripts loaded one after another (very likely at
+// one address) run their own statements, and a sub-script's locals are those of its own frame.
+TEST(Evaluator, CompiledStatementsBelongToTheirScriptAndItsFrame) {
+    ScriptHost h;
+    h.Write("A.SNA", "$1 = $1 + 1;");
+    h.Write("B.SNA", "$2 = $2 * 3;");
+    h.Write("L.SNA", "$C = $B * 2; Return($C);");
+    h.Write("MAIN.SNA",
+            "$1 = 1; $2 = 1; $5 = 0; $A = 100;"
+            " Loop(3) { Gosub(\"A\"); Gosub(\"B\"); $5 = $5 + Gosub(\"L\", $1); }; $6 = $A;");
+    Boxes boxes;
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), "4");
+    EXPECT_EQ(Num(h, 2), "27");
+    EXPECT_EQ(Num(h, 5), "18") << "2 * (2 + 3 + 4)";
+    EXPECT_EQ(Num(h, 6), "100") << "the caller's $A";
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // Statements on whole numbers leave the very record the value library makes: the first

@@ -98,6 +98,12 @@ EXPORT int WINAPI VSK_ALONE(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
     return 1;
 }
 
+// The processor the calling thread runs on.
+EXPORT int WINAPI VSK_PROCESSOR(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
+    ResultNumber(ctx, frame, int(GetCurrentProcessorNumber()));
+    return 1;
+}
+
 // Counts its calls; the result is the count so far.
 EXPORT int WINAPI VSK_CREATE(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
     ResultNumber(ctx, frame, ++g_calls);

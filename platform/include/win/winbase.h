@@ -286,6 +286,11 @@ WINBASEAPI void WINAPI ExitThread(DWORD code);
 WINBASEAPI BOOL WINAPI TerminateThread(HANDLE thread, DWORD code);
 WINBASEAPI BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code);
 WINBASEAPI BOOL WINAPI SetThreadPriority(HANDLE thread, int priority);
+// Bit n of a mask is processor n (the first 64). SetThreadAffinityMask returns the thread's
+// former mask, 0 on failure (an unknown handle, a mask naming no processor the process may use,
+// a thread that has ended).
+WINBASEAPI DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
+WINBASEAPI DWORD WINAPI GetCurrentProcessorNumber(void);
 WINBASEAPI int WINAPI GetThreadPriority(HANDLE thread);
 #define THREAD_PRIORITY_LOWEST (-2)
 #define THREAD_PRIORITY_BELOW_NORMAL (-1)

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 
@@ -218,6 +219,41 @@ int WINAPI GetThreadPriority(HANDLE h) {
     if (!t) return sync::t_otherPriority;
     std::lock_guard<std::mutex> g(clock::KernelLock());
     return t->priority;
+}
+
+DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE h, DWORD_PTR mask) {
+    pid_t tid = 0;  // 0: the caller
+    if (h != sync::kCurrentThread) {
+        auto t = sync::LookupThread(h);
+        if (!t) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        std::lock_guard<std::mutex> g(clock::KernelLock());
+        if (t->exited) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        tid = pid_t(t->tid);
+    }
+    cpu_set_t former, wanted;
+    CPU_ZERO(&wanted);
+    for (int n = 0; n < 64; ++n)
+        if (mask & (DWORD_PTR(1) << n)) CPU_SET(n, &wanted);
+    if (!mask || sched_getaffinity(tid, sizeof former, &former) != 0 ||
+        sched_setaffinity(tid, sizeof wanted, &wanted) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    DWORD_PTR old = 0;
+    for (int n = 0; n < 64; ++n)
+        if (CPU_ISSET(n, &former)) old |= DWORD_PTR(1) << n;
+    return old;
+}
+
+DWORD WINAPI GetCurrentProcessorNumber(void) {
+    int n = sched_getcpu();
+    return n < 0 ? 0 : DWORD(n);
 }
 
 HANDLE WINAPI GetCurrentThread(void) { return sync::kCurrentThread; }

@@ -570,6 +570,38 @@ TEST(ThreadPriority, AcceptedAndReported) {
     CloseHandle(h);
 }
 
+// A thread kept on the caller's processor runs there only; the mask it had is given back.
+TEST(ThreadAffinity, AThreadKeptOnOneProcessorRunsThereAlone) {
+    static DWORD processor = 0;
+    processor = GetCurrentProcessorNumber();
+    ASSERT_LT(processor, 64u);
+    const DWORD_PTR one = DWORD_PTR(1) << processor;
+    HANDLE h = Start(
+        [](LPVOID) -> DWORD {
+            for (int i = 0; i < 10000; ++i)
+                if (GetCurrentProcessorNumber() != processor) return 1;
+            return 0;
+        },
+        nullptr, CREATE_SUSPENDED);
+    DWORD_PTR former = SetThreadAffinityMask(h, one);
+    EXPECT_NE(former & one, 0u) << "the process may use the caller's processor";
+    EXPECT_EQ(SetThreadAffinityMask(h, one), one) << "the mask just set";
+    ResumeThread(h);
+    WaitForSingleObject(h, INFINITE);
+    EXPECT_EQ(ExitCode(h), 0u) << "it ran elsewhere";
+    EXPECT_EQ(SetThreadAffinityMask(h, one), 0u) << "an ended thread";
+    CloseHandle(h);
+
+    EXPECT_EQ(SetThreadAffinityMask(nullptr, one), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), 0), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    DWORD_PTR mine = SetThreadAffinityMask(GetCurrentThread(), one);
+    EXPECT_NE(mine & one, 0u);
+    EXPECT_EQ(GetCurrentProcessorNumber(), processor);
+    EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), mine), one) << "given back";
+}
+
 namespace {
 struct Counter {
     CRITICAL_SECTION cs;
