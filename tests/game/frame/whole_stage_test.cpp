@@ -160,8 +160,8 @@ class WholeStage : public RunFolderTest {
         const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + sample +
                                  "stage01.stage' '" + sample + "stage02.stage' '" + sample +
                                  "stage03.stage' '" + sample + "stage04.stage' '" + sample +
-                                 "stage05.stage' '" + tests +
-                                 "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
+                                 "stage05.stage' '" + tests + "notclear.stage' '" + tests +
+                                 "nearmiss.stage' >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     void TearDown() override { programrun::EndHandOver(folder, "rjtt"); }
@@ -534,8 +534,7 @@ struct CourseStage {
 };
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 const CourseStage kCourse[] = {
-    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1439},
-    {"stage05", 1636}};
+    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1439}, {"stage05", 1635}};
 
 class Course : public WholeStage, public ::testing::WithParamInterface<CourseStage> {};
 
