@@ -8,8 +8,8 @@
 // macro, the five positions in five voices of their own; each left alone ends with the stress
 // gauge full some game minutes in; an arrival held on the taxiway it left the runway by meets
 // the next one head-on; an arrival turned onto the final on top of another is a near miss; one
-// not cleared to land goes around and approach gives it a runway again. The
-// sample stage played in a real window, the floating view and radar, and
+// not cleared to land goes around, approach gives it a runway again and it lands before the
+// hour. The sample stage played in a real window, the floating view and radar, and
 // `WYN_MAIN=wyntower bash run.sh` playing the sample stage.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -534,7 +534,7 @@ struct CourseStage {
 };
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 const CourseStage kCourse[] = {
-    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1439}, {"stage05", 1635}};
+    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1435}, {"stage05", 1635}};
 
 class Course : public WholeStage, public ::testing::WithParamInterface<CourseStage> {};
 
@@ -636,10 +636,11 @@ TEST_F(WholeStage, AnArrivalTurnedInShortOnTopOfAnotherOnTheFinalIsANearMiss) {
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
 
-TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway) {
+TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndLandsBeforeTheHour) {
     // Stage 4 played well but for the second arrival's landing clearance: 800 m before the
     // threshold it goes around, tells the tower, calls approach, is given runway 34L and is
-    // brought round for another approach; the stage still clears.
+    // brought round a tight circuit; cleared to land this time, it touches down before the
+    // hour, and the stage clears.
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage04_goaround.replay");
     ASSERT_FALSE(replay.empty());
     English();
@@ -655,7 +656,12 @@ TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway)
         << programrun::FlowLines(r.trace);
     EXPECT_EQ(Count(r.trace, "command " + s + "item 200 "), 1)
         << programrun::Lines(r.trace, "command");
-    EXPECT_EQ(Count(r.trace, "phase " + s + "400 200\n"), 0) << "it never touched down";
+    // One touchdown, after the go-around, and before the stage's full hour.
+    EXPECT_EQ(Count(r.trace, "phase " + s + "400 200\n"), 1) << programrun::FlowLines(r.trace);
+    EXPECT_TRUE(InOrder(r.trace, {"status " + s + "19010 1a010", "script " + s + "lnd34l 1",
+                                  "status " + s + "22030 24030", "phase " + s + "400 200"}))
+        << programrun::FlowLines(r.trace);
+    EXPECT_LT(ClockAt(r.trace, "phase " + s + "400 200"), 1500) << r.explain;
     EXPECT_NE(r.trace.find(" caption going around, JAL 1509.\n"), std::string::npos)
         << programrun::Lines(r.trace, "radio");
     EXPECT_NE(r.trace.find(" caption JAL 1509, expect ILS approach runway 34L.\n"),
