@@ -9,8 +9,9 @@
 // gauge full some game minutes in; an arrival held on the taxiway it left the runway by meets
 // the next one head-on; an arrival turned onto the final on top of another is a near miss; one
 // not cleared to land goes around, approach gives it a runway again and it lands before the
-// hour. The sample stage played in a real window, the floating view and radar, and
-// `WYN_MAIN=wyntower bash run.sh` playing the sample stage.
+// hour; a training flight asks for a touch-and-go and does what the tower answers. The sample stage
+// played in a real window, the floating view and radar, and `WYN_MAIN=wyntower bash run.sh` playing
+// the sample stage.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -669,6 +670,71 @@ TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndLandsBeforeTheHour) {
         << programrun::Lines(r.trace, "radio");
     EXPECT_EQ(RadioFaults(r.trace), "");
 }
+
+// Stage 5's training flight asks the tower for a touch-and-go at the final approach fix; the
+// tower's menu offers it beside a full-stop landing, and the flight does what it is told.
+struct TrainingAnswer {
+    const char* replay;
+    const char* item;                // the tower's answer
+    std::vector<std::string> flow;   // its lines in order, after "<slot> "
+    std::vector<std::string> never;  // lines it never has
+    const char* caption;             // the tower's answer as the radio shows it
+};
+void PrintTo(const TrainingAnswer& c, std::ostream* os) { *os << c.replay; }
+const TrainingAnswer kTrainingAnswers[] = {
+    {"stage05.replay",
+     "011",
+     {"status 300000 200030", "status 200030 2c030", "phase 400 200", "phase 200 1200",
+      "script sid_MIDORI2 1"},
+     {"status 24030 40000"},
+     "JAL 9001, runway 16R, cleared for touch and go, wind 190 at 14."},
+    {"stage05_fullstop.replay",
+     "008",
+     {"status 300000 200030", "status 200030 24030", "phase 400 200", "phase 200 800",
+      "status 24030 40000"},
+     {"phase 200 1200", "script sid_MIDORI2 1"},
+     "JAL 9001, Tokyo Tower, runway 16R, cleared to land, wind 190 at 14."},
+};
+
+class TrainingFlight : public WholeStage, public ::testing::WithParamInterface<TrainingAnswer> {};
+
+TEST_P(TrainingFlight, AsksForATouchAndGoAndDoesWhatTheTowerSays) {
+    const TrainingAnswer& c = GetParam();
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage05", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int slot = SlotOfScript(r.trace, "tgo16r");
+    ASSERT_GE(slot, 0) << r.explain;
+    const std::string s = std::to_string(slot) + " ";
+    EXPECT_NE(r.trace.find(" caption Tokyo Tower, JAL 9001, ILS runway 16R, request touch and "
+                           "go.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    // The menu offered both answers; the tower gave one.
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 008 011\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
+        << programrun::Lines(r.trace, "command");
+    std::vector<std::string> flow;
+    for (const std::string& f : c.flow)
+        flow.push_back(f.substr(0, f.find(' ') + 1) + s + f.substr(f.find(' ') + 1));
+    EXPECT_TRUE(InOrder(r.trace, flow)) << programrun::FlowLines(r.trace);
+    for (const std::string& n : c.never) {
+        const std::string line =
+            n.substr(0, n.find(' ') + 1) + s + n.substr(n.find(' ') + 1) + "\n";
+        EXPECT_EQ(Count(r.trace, line), 0) << line << programrun::FlowLines(r.trace);
+    }
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.caption) + "\n"), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stage05, TrainingFlight, ::testing::ValuesIn(kTrainingAnswers),
+                         [](const ::testing::TestParamInfo<TrainingAnswer>& i) {
+                             return std::string(i.param.item[2] == '1' ? "TouchAndGo" : "FullStop");
+                         });
 
 // A stage in real windows on a display of its own: wyntower in the background with `replay`
 // and frames of `ms`, the window tree taken once it has run 100 frames, a screenshot every
