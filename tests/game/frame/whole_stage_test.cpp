@@ -284,12 +284,14 @@ class WholeStage : public RunFolderTest {
 };
 
 // The slot of the aircraft whose script `name` was loaded first (-1: none).
-int SlotOfScript(const std::string& trace, const std::string& name) {
+int SlotOfScript(const std::string& trace, const std::string& name, int nth = 0) {
     std::istringstream in(trace);
+    std::set<int> slots;
     for (std::string line; std::getline(in, line);) {
         int slot = -1;
         char seen[32] = "";
-        if (std::sscanf(line.c_str(), "script %d %31s", &slot, seen) == 2 && name == seen)
+        if (std::sscanf(line.c_str(), "script %d %31s", &slot, seen) == 2 && name == seen &&
+            slots.insert(slot).second && int(slots.size()) == nth + 1)
             return slot;
     }
     return -1;
@@ -592,16 +594,37 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                              return std::string(i.param.name);
                          });
 
-TEST_F(WholeStage, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOneHeadOn) {
+// An arrival held on the taxiway it left the runway by, which the next arrival turns off onto.
+struct HeldOnTheTaxiway {
+    const char* stage;
+    const char* replay;
+    const char* held;  // the held arrival's script, and the one of the next (its nth slot)
+    const char* next;
+    int nextNth;
+};
+void PrintTo(const HeldOnTheTaxiway& c, std::ostream* os) { *os << c.stage; }
+const HeldOnTheTaxiway kHeldOnTheTaxiway[] = {
     // Stage 3: the emergency arrival, off the runway on taxiway B, told to hold position (0x00C)
     // in place of a gate; the second arrival lands behind it and turns off onto B.
-    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage03_headon.replay");
+    {"stage03", "stage03_headon.replay", "emr34l", "arr34l", 0},
+    // Stage 5: the first arrival held so on taxiway F, off runway 16R; the second turns off
+    // onto F.
+    {"stage05", "stage05_headon.replay", "arr16r", "arr16r", 1},
+};
+
+class HeadOn : public WholeStage, public ::testing::WithParamInterface<HeldOnTheTaxiway> {};
+
+TEST_P(HeadOn, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOne) {
+    const HeldOnTheTaxiway& c = GetParam();
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
     ASSERT_FALSE(replay.empty());
-    const programrun::Result r = Play("stage03", replay, 99, 280, 500);
+    const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
     ASSERT_TRUE(EndedWith(r, "a1"));
-    const int first = SlotOfScript(r.trace, "emr34l"), second = SlotOfScript(r.trace, "arr34l");
+    const int first = SlotOfScript(r.trace, c.held),
+              second = SlotOfScript(r.trace, c.next, c.nextNth);
     ASSERT_GE(first, 0) << r.explain;
     ASSERT_GE(second, 0) << r.explain;
+    ASSERT_NE(first, second) << r.explain;
     EXPECT_EQ(Count(r.trace, "command " + std::to_string(first) + " item 00c "), 1) << r.explain;
     // The conflict is theirs, both on the ground.
     int slot = -1;
@@ -611,6 +634,11 @@ TEST_F(WholeStage, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOneHead
     EXPECT_TRUE(slot == first || slot == second) << r.explain;
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kHeldOnTheTaxiway),
+                         [](const ::testing::TestParamInfo<HeldOnTheTaxiway>& i) {
+                             return std::string(i.param.stage);
+                         });
 
 TEST_F(WholeStage, AnArrivalTurnedInShortOnTopOfAnotherOnTheFinalIsANearMiss) {
     // Stage 4: the first arrival turned onto the final by the long point, the second, from the
