@@ -8,9 +8,10 @@
 // macro, the five positions in five voices of their own; each left alone ends with the stress
 // gauge full some game minutes in; an arrival held on the taxiway it left the runway by meets
 // the next one head-on; an arrival turned onto the final on top of another is a near miss; one
-// not cleared to land goes around and approach gives it a runway again. The
-// sample stage played in a real window, the floating view and radar, and
-// `WYN_MAIN=wyntower bash run.sh` playing the sample stage.
+// not cleared to land goes around, approach gives it a runway again and it lands before the
+// hour; a training flight asks for a touch-and-go and does what the tower answers. The sample stage
+// played in a real window, the floating view and radar, and `WYN_MAIN=wyntower bash run.sh` playing
+// the sample stage.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -159,8 +160,9 @@ class WholeStage : public RunFolderTest {
         const std::string sample = WYN_SAMPLE_STAGES "/rjtt/";
         const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + sample +
                                  "stage01.stage' '" + sample + "stage02.stage' '" + sample +
-                                 "stage03.stage' '" + sample + "stage04.stage' '" + tests +
-                                 "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
+                                 "stage03.stage' '" + sample + "stage04.stage' '" + sample +
+                                 "stage05.stage' '" + tests + "notclear.stage' '" + tests +
+                                 "nearmiss.stage' >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     void TearDown() override { programrun::EndHandOver(folder, "rjtt"); }
@@ -282,12 +284,14 @@ class WholeStage : public RunFolderTest {
 };
 
 // The slot of the aircraft whose script `name` was loaded first (-1: none).
-int SlotOfScript(const std::string& trace, const std::string& name) {
+int SlotOfScript(const std::string& trace, const std::string& name, int nth = 0) {
     std::istringstream in(trace);
+    std::set<int> slots;
     for (std::string line; std::getline(in, line);) {
         int slot = -1;
         char seen[32] = "";
-        if (std::sscanf(line.c_str(), "script %d %31s", &slot, seen) == 2 && name == seen)
+        if (std::sscanf(line.c_str(), "script %d %31s", &slot, seen) == 2 && name == seen &&
+            slots.insert(slot).second && int(slots.size()) == nth + 1)
             return slot;
     }
     return -1;
@@ -533,7 +537,7 @@ struct CourseStage {
 };
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 const CourseStage kCourse[] = {
-    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1439}};
+    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1435}, {"stage05", 1635}};
 
 class Course : public WholeStage, public ::testing::WithParamInterface<CourseStage> {};
 
@@ -590,16 +594,37 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                              return std::string(i.param.name);
                          });
 
-TEST_F(WholeStage, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOneHeadOn) {
+// An arrival held on the taxiway it left the runway by, which the next arrival turns off onto.
+struct HeldOnTheTaxiway {
+    const char* stage;
+    const char* replay;
+    const char* held;  // the held arrival's script, and the one of the next (its nth slot)
+    const char* next;
+    int nextNth;
+};
+void PrintTo(const HeldOnTheTaxiway& c, std::ostream* os) { *os << c.stage; }
+const HeldOnTheTaxiway kHeldOnTheTaxiway[] = {
     // Stage 3: the emergency arrival, off the runway on taxiway B, told to hold position (0x00C)
     // in place of a gate; the second arrival lands behind it and turns off onto B.
-    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage03_headon.replay");
+    {"stage03", "stage03_headon.replay", "emr34l", "arr34l", 0},
+    // Stage 5: the first arrival held so on taxiway F, off runway 16R; the second turns off
+    // onto F.
+    {"stage05", "stage05_headon.replay", "arr16r", "arr16r", 1},
+};
+
+class HeadOn : public WholeStage, public ::testing::WithParamInterface<HeldOnTheTaxiway> {};
+
+TEST_P(HeadOn, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOne) {
+    const HeldOnTheTaxiway& c = GetParam();
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
     ASSERT_FALSE(replay.empty());
-    const programrun::Result r = Play("stage03", replay, 99, 280, 500);
+    const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
     ASSERT_TRUE(EndedWith(r, "a1"));
-    const int first = SlotOfScript(r.trace, "emr34l"), second = SlotOfScript(r.trace, "arr34l");
+    const int first = SlotOfScript(r.trace, c.held),
+              second = SlotOfScript(r.trace, c.next, c.nextNth);
     ASSERT_GE(first, 0) << r.explain;
     ASSERT_GE(second, 0) << r.explain;
+    ASSERT_NE(first, second) << r.explain;
     EXPECT_EQ(Count(r.trace, "command " + std::to_string(first) + " item 00c "), 1) << r.explain;
     // The conflict is theirs, both on the ground.
     int slot = -1;
@@ -609,6 +634,11 @@ TEST_F(WholeStage, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOneHead
     EXPECT_TRUE(slot == first || slot == second) << r.explain;
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kHeldOnTheTaxiway),
+                         [](const ::testing::TestParamInfo<HeldOnTheTaxiway>& i) {
+                             return std::string(i.param.stage);
+                         });
 
 TEST_F(WholeStage, AnArrivalTurnedInShortOnTopOfAnotherOnTheFinalIsANearMiss) {
     // Stage 4: the first arrival turned onto the final by the long point, the second, from the
@@ -635,10 +665,11 @@ TEST_F(WholeStage, AnArrivalTurnedInShortOnTopOfAnotherOnTheFinalIsANearMiss) {
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
 
-TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway) {
+TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndLandsBeforeTheHour) {
     // Stage 4 played well but for the second arrival's landing clearance: 800 m before the
     // threshold it goes around, tells the tower, calls approach, is given runway 34L and is
-    // brought round for another approach; the stage still clears.
+    // brought round a tight circuit; cleared to land this time, it touches down before the
+    // hour, and the stage clears.
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage04_goaround.replay");
     ASSERT_FALSE(replay.empty());
     English();
@@ -654,7 +685,12 @@ TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway)
         << programrun::FlowLines(r.trace);
     EXPECT_EQ(Count(r.trace, "command " + s + "item 200 "), 1)
         << programrun::Lines(r.trace, "command");
-    EXPECT_EQ(Count(r.trace, "phase " + s + "400 200\n"), 0) << "it never touched down";
+    // One touchdown, after the go-around, and before the stage's full hour.
+    EXPECT_EQ(Count(r.trace, "phase " + s + "400 200\n"), 1) << programrun::FlowLines(r.trace);
+    EXPECT_TRUE(InOrder(r.trace, {"status " + s + "19010 1a010", "script " + s + "lnd34l 1",
+                                  "status " + s + "22030 24030", "phase " + s + "400 200"}))
+        << programrun::FlowLines(r.trace);
+    EXPECT_LT(ClockAt(r.trace, "phase " + s + "400 200"), 1500) << r.explain;
     EXPECT_NE(r.trace.find(" caption going around, JAL 1509.\n"), std::string::npos)
         << programrun::Lines(r.trace, "radio");
     EXPECT_NE(r.trace.find(" caption JAL 1509, expect ILS approach runway 34L.\n"),
@@ -662,6 +698,71 @@ TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndApproachGivesItARunway)
         << programrun::Lines(r.trace, "radio");
     EXPECT_EQ(RadioFaults(r.trace), "");
 }
+
+// Stage 5's training flight asks the tower for a touch-and-go at the final approach fix; the
+// tower's menu offers it beside a full-stop landing, and the flight does what it is told.
+struct TrainingAnswer {
+    const char* replay;
+    const char* item;                // the tower's answer
+    std::vector<std::string> flow;   // its lines in order, after "<slot> "
+    std::vector<std::string> never;  // lines it never has
+    const char* caption;             // the tower's answer as the radio shows it
+};
+void PrintTo(const TrainingAnswer& c, std::ostream* os) { *os << c.replay; }
+const TrainingAnswer kTrainingAnswers[] = {
+    {"stage05.replay",
+     "011",
+     {"status 300000 200030", "status 200030 2c030", "phase 400 200", "phase 200 1200",
+      "script sid_MIDORI2 1"},
+     {"status 24030 40000"},
+     "JAL 9001, runway 16R, cleared for touch and go, wind 190 at 14."},
+    {"stage05_fullstop.replay",
+     "008",
+     {"status 300000 200030", "status 200030 24030", "phase 400 200", "phase 200 800",
+      "status 24030 40000"},
+     {"phase 200 1200", "script sid_MIDORI2 1"},
+     "JAL 9001, Tokyo Tower, runway 16R, cleared to land, wind 190 at 14."},
+};
+
+class TrainingFlight : public WholeStage, public ::testing::WithParamInterface<TrainingAnswer> {};
+
+TEST_P(TrainingFlight, AsksForATouchAndGoAndDoesWhatTheTowerSays) {
+    const TrainingAnswer& c = GetParam();
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage05", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int slot = SlotOfScript(r.trace, "tgo16r");
+    ASSERT_GE(slot, 0) << r.explain;
+    const std::string s = std::to_string(slot) + " ";
+    EXPECT_NE(r.trace.find(" caption Tokyo Tower, JAL 9001, ILS runway 16R, request touch and "
+                           "go.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    // The menu offered both answers; the tower gave one.
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 008 011\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
+        << programrun::Lines(r.trace, "command");
+    std::vector<std::string> flow;
+    for (const std::string& f : c.flow)
+        flow.push_back(f.substr(0, f.find(' ') + 1) + s + f.substr(f.find(' ') + 1));
+    EXPECT_TRUE(InOrder(r.trace, flow)) << programrun::FlowLines(r.trace);
+    for (const std::string& n : c.never) {
+        const std::string line =
+            n.substr(0, n.find(' ') + 1) + s + n.substr(n.find(' ') + 1) + "\n";
+        EXPECT_EQ(Count(r.trace, line), 0) << line << programrun::FlowLines(r.trace);
+    }
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.caption) + "\n"), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stage05, TrainingFlight, ::testing::ValuesIn(kTrainingAnswers),
+                         [](const ::testing::TestParamInfo<TrainingAnswer>& i) {
+                             return std::string(i.param.item[2] == '1' ? "TouchAndGo" : "FullStop");
+                         });
 
 // A stage in real windows on a display of its own: wyntower in the background with `replay`
 // and frames of `ms`, the window tree taken once it has run 100 frames (again until it lists
