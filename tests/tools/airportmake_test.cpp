@@ -191,8 +191,9 @@ TEST(AirportMake, ABuildingInFrontOfARunwayCameraIsReported) {
                                   (dir / "bin").string() + "' *.desc >/dev/null 2>&1";
         ASSERT_EQ(std::system(model.c_str()), 0);
         RunMaker("check " + desc.string() + " " + (dir / "bin").string(), dir, &err);
-        const std::regex view("breach: ([^:]+): camera (\\w+)'s view of runway \\w+ is "
-                              "blocked by layer \"(\\w+)\"");
+        const std::regex view(
+            "breach: ([^:]+): camera (\\w+)'s view of runway \\w+ is "
+            "blocked by layer \"(\\w+)\"");
         std::vector<std::string> files;
         for (std::sregex_iterator m(err.begin(), err.end(), view), end; m != end; ++m) {
             EXPECT_EQ((*m)[2], "22") << c.box << "\n" << err;
