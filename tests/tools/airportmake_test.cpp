@@ -156,8 +156,9 @@ TEST(AirportMake, EachDesignRuleIsHeld) {
 }
 
 // The runway cameras' views on a scenery built from a copy of the sample's parts: a shed on the
-// runway's line 80 m ahead of camera 22 is reported, for camera 22 alone, in every scenery file;
-// the same shed beside the runway, out of every camera's view, is not.
+// runway's line between camera 22 and its threshold is reported, for camera 22 alone (seen
+// from camera 04 it stands beyond the far threshold), in every scenery file; a shed north of
+// the apron, out of every camera's view down its runway, is not.
 TEST(AirportMake, ABuildingInFrontOfARunwayCameraIsReported) {
     const std::string sample = ReadText(AIRPORT_SAMPLE);
     ASSERT_FALSE(sample.empty());

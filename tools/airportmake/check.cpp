@@ -455,11 +455,7 @@ void CheckTables(Breaches& breach, const Description& a, const fs::path& port,
     }
 }
 
-// ---- the layer files ----
-
-// The largest aircraft model the program folder holds, in chips, for a resolution (1 and 2
-// prefer the ".pl3" beside a model).
-// ---- the fixed cameras' views ----
+// ---- the fixed cameras' views (on the layer files) ----
 
 constexpr double kCameraHeight = 4;    // the game's runway cameras stand 4 m up
 constexpr double kAircraftHeight = 5;  // the body of an aircraft on the runway
@@ -537,6 +533,10 @@ void CheckCameraViews(Breaches& breach, const Description& a, tagKRN* engine, ta
     }
 }
 
+// ---- the layer files ----
+
+// The largest aircraft model the program folder holds, in chips, for a resolution (1 and 2
+// prefer the ".pl3" beside a model).
 int LargestAircraft(const fs::path& program, int res, std::string* which) {
     int most = 0;
     const fs::path dir = program / "airplane";
