@@ -155,6 +155,56 @@ TEST(AirportMake, EachDesignRuleIsHeld) {
     }
 }
 
+// The runway cameras' views on a scenery built from a copy of the sample's parts: a shed on the
+// runway's line between camera 22 and its threshold is reported, for camera 22 alone (seen
+// from camera 04 it stands beyond the far threshold), in every scenery file; a shed north of
+// the apron, out of every camera's view down its runway, is not.
+TEST(AirportMake, ABuildingInFrontOfARunwayCameraIsReported) {
+    const std::string sample = ReadText(AIRPORT_SAMPLE);
+    ASSERT_FALSE(sample.empty());
+    const fs::path dir = Scratch("airportmake_views");
+    const fs::path parts = fs::path(AIRPORT_SAMPLE).parent_path() / "scenery";
+    struct Case {
+        const char* box;
+        bool blocks;
+    };
+    const Case cases[] = {{"box -56 0 608  -46 20 618", true},
+                          {"box 120 0 515  170 20 555", false}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "scenery");
+        fs::remove_all(dir / "bin");
+        fs::remove_all(dir / "made");
+        fs::create_directories(dir / "scenery");
+        for (const auto& e : fs::directory_iterator(parts))
+            fs::copy_file(e.path(), dir / "scenery" / e.path().filename());
+        std::ofstream(dir / "scenery" / "shed.desc")
+            << "layer shed\n  colour 180 180 180\n  " << c.box << "\nend\n";
+        const fs::path desc = dir / "rjtt.txt";
+        std::ofstream(desc) << Variant(sample, "part near  2 hangars.desc",
+                                       "part near  2 hangars.desc\npart near  1 shed.desc");
+        std::string err;
+        ASSERT_EQ(RunMaker("make " + desc.string() + " " + (dir / "bin").string() + " " +
+                               (dir / "made").string(),
+                           dir, &err),
+                  0)
+            << err;
+        const std::string model = "cd '" + (dir / "made").string() + "' && '" MODELMAKE "' '" +
+                                  (dir / "bin").string() + "' *.desc >/dev/null 2>&1";
+        ASSERT_EQ(std::system(model.c_str()), 0);
+        RunMaker("check " + desc.string() + " " + (dir / "bin").string(), dir, &err);
+        const std::regex view(
+            "breach: ([^:]+): camera (\\w+)'s view of runway \\w+ is "
+            "blocked by layer \"(\\w+)\"");
+        std::vector<std::string> files;
+        for (std::sregex_iterator m(err.begin(), err.end(), view), end; m != end; ++m) {
+            EXPECT_EQ((*m)[2], "22") << c.box << "\n" << err;
+            EXPECT_EQ((*m)[3], "shed") << c.box << "\n" << err;
+            files.push_back((*m)[1]);
+        }
+        EXPECT_EQ(files.size(), c.blocks ? 8u : 0u) << c.box << "\n" << err;
+    }
+}
+
 void Put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(char(v >> (8 * i)));
 }

@@ -455,6 +455,84 @@ void CheckTables(Breaches& breach, const Description& a, const fs::path& port,
     }
 }
 
+// ---- the fixed cameras' views (on the layer files) ----
+
+constexpr double kCameraHeight = 4;    // the game's runway cameras stand 4 m up
+constexpr double kAircraftHeight = 5;  // the body of an aircraft on the runway
+constexpr double kSightStep = 25;      // between the sight lines along the runway
+
+// Whether the segment from `a` to `b` passes through the triangle (its ends excluded).
+bool Crosses(const tagKRN3D& a, const tagKRN3D& b, const tagKRN3D* v) {
+    const double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const double e1[3] = {v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
+    const double e2[3] = {v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z};
+    const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
+                         d[0] * e2[1] - d[1] * e2[0]};
+    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (std::fabs(det) < 1e-12) return false;
+    const double s[3] = {a.x - v[0].x, a.y - v[0].y, a.z - v[0].z};
+    const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+    if (u < 0 || u > 1) return false;
+    const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                         s[0] * e1[1] - s[1] * e1[0]};
+    const double w = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+    if (w < 0 || u + w > 1) return false;
+    const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+    return t > 0 && t < 1;
+}
+
+// The shown layers below `root` (a switched-off layer hides its children too).
+void Shown(tagKRNL* root, std::vector<tagKRNL*>* out) {
+    for (int i = 0; i < root->layer; ++i)
+        if (root->child[i]->sw == 1) {
+            out->push_back(root->child[i]);
+            Shown(root->child[i], out);
+        }
+}
+
+// Each runway camera looks down the runway it is named for, from its threshold to the far
+// one: the sight lines from the eye to an aircraft's height over the runway's width must pass
+// no shown part of the scenery taller than the eye (a building in front of the camera).
+void CheckCameraViews(Breaches& breach, const Description& a, tagKRN* engine, tagKRNL* airport,
+                      const std::string& where) {
+    std::vector<tagKRNL*> layers;
+    Shown(airport, &layers);
+    for (const auto& [name, at] : a.cameras) {
+        for (const Runway& r : a.runways)
+            for (int end = 0; end < 2; ++end) {
+                if (r.name[end] != name) continue;
+                const Point& t0 = a.P(r.threshold[end]);
+                const Point& t1 = a.P(r.threshold[1 - end]);
+                const double len = Dist({t0.x, t0.z}, {t1.x, t1.z});
+                if (len <= 0) continue;
+                const double ux = (t1.x - t0.x) / len, uz = (t1.z - t0.z) / len;
+                std::vector<tagKRN3D> targets;
+                for (double along = 0; along <= len; along += kSightStep)
+                    for (double side : {-0.5, 0.0, 0.5}) {
+                        const double across = side * r.width;
+                        targets.push_back({t0.x + ux * along - uz * across, kAircraftHeight,
+                                           t0.z + uz * along + ux * across, 0});
+                    }
+                const tagKRN3D eye = {at[0], kCameraHeight, at[1], 0};
+                for (tagKRNL* l : layers) {
+                    bool blocked = false;
+                    for (int i = 0; i < l->count && !blocked; ++i) {
+                        const tagKRNCHIP& c = engine->lpchip[l->no + i];
+                        if (std::max({c.v[0].y, c.v[1].y, c.v[2].y}) <= kCameraHeight) continue;
+                        for (const tagKRN3D& t : targets)
+                            if (Crosses(eye, t, c.v)) {
+                                blocked = true;
+                                break;
+                            }
+                    }
+                    if (blocked)
+                        breach(where + ": camera " + name + "'s view of runway " + name +
+                               " is blocked by layer \"" + FileName(l) + "\"");
+                }
+            }
+    }
+}
+
 // ---- the layer files ----
 
 // The largest aircraft model the program folder holds, in chips, for a resolution (1 and 2
@@ -533,6 +611,7 @@ void CheckGameFiles(Breaches& breach, const Description& a, const fs::path& prog
                             break;
                         }
                 }
+                CheckCameraViews(breach, a, scene.Engine(), airport, where);
             }
             const int scenery = Chips(airport);
             // Ground support as the stage set-up loads it, behind the scenery.

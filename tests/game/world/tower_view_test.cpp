@@ -1,7 +1,8 @@
 // wyntower shows the sample airport: on a stage whose panoramic view is the tower eye, the
 // title walks through the airport loader's steps in order, the program ends on the close box
 // alone, and the 3D view shows grey runways by day and lit runways on dark ground at night;
-// headless, and in a real window on a display of its own.
+// headless, and in a real window on a display of its own. Each stage of the sample course
+// opens on the airport: its panoramic view is mostly runways, taxiways and grass, not sky.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -134,6 +135,62 @@ TEST_F(TowerView, HeadlessDayAndNight) {
         ASSERT_EQ(Run("", "WYN_HEADLESS=1", night ? "towern" : "tower", &shot), 0) << err;
         CheckLog();
         Check(night, shot);
+    }
+}
+
+// The share of the 3D view (docked at (0, 200), 800 x 200) whose pixels `is` holds.
+template <class Test>
+double ShareOf(const Png& shot, Test is) {
+    int n = 0;
+    for (int y = 200; y < 400; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t p = shot.At(x, y);
+            if (is(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff))) ++n;
+        }
+    return n / (800.0 * 200.0);
+}
+
+TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
+    // The course's stages also load aircraft models, flight data and scripts: the rest of the
+    // build's program folder, linked.
+    for (const std::string& dir : {std::string(), std::string("/port")})
+        for (const auto& e : fs::directory_iterator(binDir + dir)) {
+            const std::string to = folder + dir + "/" + e.path().filename().string();
+            if (!fs::exists(fs::symlink_status(to))) fs::create_symlink(e.path(), to);
+        }
+    struct Case {
+        const char* stage;
+        int back[3];  // the stage's background colour: where nothing is drawn
+        bool day;     // fair daylight: grey asphalt and green grass
+    };
+    const Case cases[] = {{"stage01", {130, 170, 220}, true},
+                          {"stage02", {130, 170, 220}, true},
+                          {"stage03", {10, 14, 35}, false},
+                          {"stage04", {70, 74, 84}, false},
+                          {"stage05", {200, 150, 110}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        const std::string made = binDir + "/port/rjtt/scenario/" + c.stage + ".sd3";
+        ASSERT_TRUE(fs::exists(made)) << made;
+        fs::create_symlink(made, folder + "/port/rjtt/scenario/" + c.stage + ".sd3");
+        Png shot;
+        ASSERT_EQ(Run("", "WYN_HEADLESS=1", c.stage, &shot), 0) << err;
+        ASSERT_EQ(shot.w, 800);
+        ASSERT_EQ(shot.h, 600);
+        const double empty = ShareOf(shot, [&](int r, int g, int b) {
+            return std::abs(r - c.back[0]) < 8 && std::abs(g - c.back[1]) < 8 &&
+                   std::abs(b - c.back[2]) < 8;
+        });
+        const double asphalt = ShareOf(shot, [](int r, int g, int b) {
+            return std::abs(r - g) < 14 && std::abs(g - b) < 20 && r >= 40 && r <= 160;
+        });
+        const double grass = ShareOf(shot, [](int r, int g, int b) { return g > r + 12 && g > b; });
+        const double sky = ShareOf(shot, [](int r, int g, int b) { return b > r + 30 && b > g; });
+        EXPECT_LT(empty, 0.5) << "the airport, not the empty background, fills the view";
+        if (!c.day) continue;
+        EXPECT_GT(asphalt, 0.10) << "runways, taxiways and apron";
+        EXPECT_GT(grass, 0.15) << "the airfield";
+        EXPECT_LT(sky, 0.30) << "the view looks down onto the airport";
     }
 }
 
