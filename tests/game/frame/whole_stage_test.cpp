@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -533,11 +534,32 @@ int Minutes(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
 
 struct CourseStage {
     const char* name;
-    int start;  // hhmm of the stage clock at the start
+    int start;   // hhmm of the stage clock at the start
+    int lateMs;  // a player this much slower on every answer still clears it
 };
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
-const CourseStage kCourse[] = {
-    {"stage01", 1037}, {"stage02", 1037}, {"stage03", 1937}, {"stage04", 1435}, {"stage05", 1635}};
+// The first stage waits for a newcomer who reads every menu; the later ones ask for quicker
+// answers.
+const CourseStage kCourse[] = {{"stage01", 1037, 10000},
+                               {"stage02", 1037, 5000},
+                               {"stage03", 1937, 5000},
+                               {"stage04", 1435, 5000},
+                               {"stage05", 1635, 5000}};
+
+// The replay with every event `ms` later.
+std::string Later(const std::string& replay, int ms) {
+    std::istringstream in(replay);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            size_t end = 0;
+            const long at = std::stol(line, &end);
+            line = std::to_string(at + ms) + line.substr(end);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
 
 class Course : public WholeStage, public ::testing::WithParamInterface<CourseStage> {};
 
@@ -577,6 +599,14 @@ TEST_P(Course, PlayedWellItClearsByItsFlow) {
             for (const std::string& v : said)
                 EXPECT_EQ(controllers.count(v), 0u)
                     << "speaker " << speaker << " spoke as a position";
+}
+
+TEST_P(Course, AnsweredSomeSecondsLateItStillClears) {
+    const std::string name = GetParam().name;
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + name + ".replay");
+    ASSERT_FALSE(replay.empty());
+    const programrun::Result r = Play(name, Later(replay, GetParam().lateMs), 99, 280, 500);
+    EXPECT_TRUE(EndedWith(r, "6f")) << r.explain;
 }
 
 TEST_P(Course, LeftAloneItEndsWithTheStressGaugeFullAfterSomeMinutes) {
