@@ -21,8 +21,6 @@ void wynplat::MarkDrawn(const PixelTarget& t, RECT r) {
 
 namespace {
 
-void Touched(const PixelTarget& t, const RECT& r) { MarkDrawn(t, r); }
-
 bool NeedsSource(DWORD rop) {
     return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT ||
            rop == NOTSRCCOPY;
@@ -83,7 +81,7 @@ BOOL PatternOp(const Dc& dc, int x, int y, int w, int h, DWORD rop) {
                 for (int xx = r.left; xx < r.right; ++xx)
                     t.PutRaw(xx, yy, t.Encode(~t.Decode(t.GetRaw(xx, yy)) & 0xFFFFFF));
     }
-    Touched(t, RECT{x, y, x + w, y + h});
+    MarkDrawn(t, RECT{x, y, x + w, y + h});
     return TRUE;
 }
 
@@ -313,7 +311,7 @@ BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, 
         return static_cast<int>(sy + i);
     };
     CopyMapped(dt, *sp, RECT{x, y, x + w, y + h}, mapX, mapY, rop);
-    Touched(dt, RECT{x, y, x + w, y + h});
+    MarkDrawn(dt, RECT{x, y, x + w, y + h});
     return TRUE;
 }
 
@@ -364,7 +362,7 @@ int WINAPI FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
     PixelTarget t;
     if (AcquireTarget(*dc, &t)) {
         FillTarget(t, *r, c);
-        Touched(t, *r);
+        MarkDrawn(t, *r);
     }
     return 1;
 }
@@ -380,7 +378,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* r, HBRUSH brush) {
         FillTarget(t, RECT{r->left, r->bottom - 1, r->right, r->bottom}, c);
         FillTarget(t, RECT{r->left, r->top, r->left + 1, r->bottom}, c);
         FillTarget(t, RECT{r->right - 1, r->top, r->right, r->bottom}, c);
-        Touched(t, *r);
+        MarkDrawn(t, *r);
     }
     return 1;
 }
@@ -403,7 +401,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         FillTarget(t, RECT{left, top, left + 1, bottom}, c);
         FillTarget(t, RECT{right - 1, top, right, bottom}, c);
     }
-    Touched(t, RECT{left, top, right, bottom});
+    MarkDrawn(t, RECT{left, top, right, bottom});
     return TRUE;
 }
 
@@ -414,7 +412,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
     if (!AcquireTarget(*dc, &t) || x < 0 || y < 0 || x >= t.w || y >= t.h) return CLR_INVALID;
     uint32_t raw = t.Encode(c & 0xFFFFFF);
     t.PutRaw(x, y, raw);
-    Touched(t, RECT{x, y, x + 1, y + 1});
+    MarkDrawn(t, RECT{x, y, x + 1, y + 1});
     return t.Decode(raw);
 }
 
@@ -475,6 +473,6 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
             y0 += sy;
         }
     }
-    Touched(t, box);
+    MarkDrawn(t, box);
     return TRUE;
 }
