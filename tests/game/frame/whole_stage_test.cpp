@@ -9,7 +9,9 @@
 // gauge full some game minutes in; an arrival held on the taxiway it left the runway by meets
 // the next one head-on; an arrival turned onto the final on top of another is a near miss; one
 // not cleared to land goes around, approach gives it a runway again and it lands before the
-// hour; a training flight asks for a touch-and-go and does what the tower answers. The sample stage
+// hour; a training flight asks for a touch-and-go and does what the tower answers; an arrival is
+// given its runway on its first call and lands there; an aircraft asks for a tow and a tug tows
+// it to its gate, and a tow approved into a taxiing departure meets it head-on. The sample stage
 // played in a real window, the floating view and radar, and `WYN_MAIN=wyntower bash run.sh` playing
 // the sample stage.
 #include <gtest/gtest.h>
@@ -162,8 +164,8 @@ class WholeStage : public RunFolderTest {
         const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + sample +
                                  "stage01.stage' '" + sample + "stage02.stage' '" + sample +
                                  "stage03.stage' '" + sample + "stage04.stage' '" + sample +
-                                 "stage05.stage' '" + tests + "notclear.stage' '" + tests +
-                                 "nearmiss.stage' >/dev/null";
+                                 "stage05.stage' '" + sample + "stage06.stage' '" + tests +
+                                 "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     void TearDown() override { programrun::EndHandOver(folder, "rjtt"); }
@@ -309,6 +311,17 @@ std::map<std::string, std::string> BySlot(const std::string& text) {
         w >> word >> slot;
         out[slot] += line + "\n";
     }
+    return out;
+}
+
+// Flow lines written without their slot ("status 300000 200030") as the lines of slot `s`
+// ("status 3 300000 200030" for s "3 ").
+std::string OfSlot(const std::string& line, const std::string& s) {
+    return line.substr(0, line.find(' ') + 1) + s + line.substr(line.find(' ') + 1);
+}
+std::vector<std::string> OfSlot(const std::vector<std::string>& lines, const std::string& s) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(OfSlot(l, s));
     return out;
 }
 
@@ -540,11 +553,9 @@ struct CourseStage {
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 // The first stage waits for a newcomer who reads every menu; the later ones ask for quicker
 // answers.
-const CourseStage kCourse[] = {{"stage01", 1037, 10000},
-                               {"stage02", 1037, 5000},
-                               {"stage03", 1937, 5000},
-                               {"stage04", 1435, 5000},
-                               {"stage05", 1635, 5000}};
+const CourseStage kCourse[] = {{"stage01", 1037, 10000}, {"stage02", 1037, 5000},
+                               {"stage03", 1937, 5000},  {"stage04", 1435, 5000},
+                               {"stage05", 1635, 5000},  {"stage06", 835, 5000}};
 
 // The replay with every event `ms` later.
 std::string Later(const std::string& replay, int ms) {
@@ -775,13 +786,9 @@ TEST_P(TrainingFlight, AsksForATouchAndGoAndDoesWhatTheTowerSays) {
         << programrun::Lines(r.trace, "menu");
     EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
         << programrun::Lines(r.trace, "command");
-    std::vector<std::string> flow;
-    for (const std::string& f : c.flow)
-        flow.push_back(f.substr(0, f.find(' ') + 1) + s + f.substr(f.find(' ') + 1));
-    EXPECT_TRUE(InOrder(r.trace, flow)) << programrun::FlowLines(r.trace);
+    EXPECT_TRUE(InOrder(r.trace, OfSlot(c.flow, s))) << programrun::FlowLines(r.trace);
     for (const std::string& n : c.never) {
-        const std::string line =
-            n.substr(0, n.find(' ') + 1) + s + n.substr(n.find(' ') + 1) + "\n";
+        const std::string line = OfSlot(n, s) + "\n";
         EXPECT_EQ(Count(r.trace, line), 0) << line << programrun::FlowLines(r.trace);
     }
     EXPECT_NE(r.trace.find(" caption " + std::string(c.caption) + "\n"), std::string::npos)
@@ -793,6 +800,134 @@ INSTANTIATE_TEST_SUITE_P(Stage05, TrainingFlight, ::testing::ValuesIn(kTrainingA
                          [](const ::testing::TestParamInfo<TrainingAnswer>& i) {
                              return std::string(i.param.item[2] == '1' ? "TouchAndGo" : "FullStop");
                          });
+
+// Stage 6's arrival from the west is given its runway on its first call: approach's menu offers
+// 34L and 16R, and the arrival flies the way of the runway it is given, lands there and taxis to
+// a gate of that runway's side.
+struct FirstRunway {
+    const char* replay;
+    const char* item;               // approach's answer
+    std::vector<std::string> flow;  // its lines in order, after "<slot> "
+    const char* never;              // the other way's script
+    const char* caption;            // the tower's landing clearance as the radio shows it
+};
+void PrintTo(const FirstRunway& c, std::ostream* os) { *os << c.replay; }
+const FirstRunway kFirstRunways[] = {
+    {"stage06.replay",
+     "203",
+     {"status 300000 19010", "status 19010 1a010", "script rwy16r 1", "status 1a010 20000",
+      "status 22030 24030", "phase 400 200", "status 24030 40000", "script in16r_0 1",
+      "status 44060 600c0"},
+     "script %d rwy34l 1",
+     "JAL 1517, Tokyo Tower, runway 16R, cleared to land, wind 340 at 6."},
+    {"stage06_34l.replay",
+     "200",
+     {"status 300000 19010", "status 19010 1a010", "script rwy34l 1", "script app_lng 1",
+      "script fin34l 1", "script lnd34l 1", "status 22030 24030", "phase 400 200",
+      "status 24030 40000", "script in34l_5 1"},
+     "script %d rwy16r 1",
+     "JAL 1517, Tokyo Tower, runway 34L, cleared to land, wind 340 at 6."},
+};
+
+class FirstApproach : public WholeStage, public ::testing::WithParamInterface<FirstRunway> {};
+
+TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
+    const FirstRunway& c = GetParam();
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage06", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int slot = SlotOfScript(r.trace, "arrrw");
+    ASSERT_GE(slot, 0) << r.explain;
+    const std::string s = std::to_string(slot) + " ";
+    // On its first call, before any approach of its own: both runways, one answer.
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 200 203\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
+        << programrun::Lines(r.trace, "command");
+    EXPECT_TRUE(InOrder(r.trace, OfSlot(c.flow, s))) << programrun::FlowLines(r.trace);
+    char never[32];
+    std::snprintf(never, sizeof never, c.never, slot);
+    EXPECT_EQ(Count(r.trace, std::string(never) + "\n"), 0) << programrun::FlowLines(r.trace);
+    // Once: no go-around on either way.
+    EXPECT_EQ(Count(r.trace, "phase " + s + "400 200\n"), 1) << programrun::FlowLines(r.trace);
+    EXPECT_EQ(Count(r.trace, "script " + s + "ga34l 1\n"), 0) << programrun::FlowLines(r.trace);
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.caption) + "\n"), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stage06, FirstApproach, ::testing::ValuesIn(kFirstRunways),
+                         [](const ::testing::TestParamInfo<FirstRunway>& i) {
+                             return std::string(i.param.item[2] == '3' ? "Runway16R" : "Runway34L");
+                         });
+
+TEST_F(WholeStage, AnAircraftAsksForATowAndATugTowsItToItsGate) {
+    // Stage 6 played well: the aircraft at remote spot 9 asks ground to be towed to spot 4,
+    // ground approves, a tug comes to its nose, pushes it back onto taxilane A and tows it north
+    // into spot 4, where the tug leaves and the aircraft stands parked, its strip leaving the
+    // board.
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage06.replay");
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage06", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int slot = SlotOfScript(r.trace, "tow9");
+    ASSERT_GE(slot, 0) << r.explain;
+    const std::string s = std::to_string(slot) + " ";
+    EXPECT_NE(r.trace.find(" caption Tokyo Ground, ANA 330, Spot113, request towing to spot 15.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 01d 00b\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_NE(r.trace.find(" caption ANA 330, towing approved to spot 15.\n"), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    // The tug (ground event 6) before the push-back; " TOWING TO SPOT " (0x0a0) all the way into
+    // the spot; the tug given back (5) once it is parked.
+    EXPECT_TRUE(InOrder(
+        r.trace,
+        {"status " + s + "300000 2000c0", "status " + s + "2000c0 650a0", "ground " + s + "6 1",
+         "phase " + s + "0 600", "phase " + s + "600 0", "phase " + s + "0 200",
+         "phase " + s + "200 500", "phase " + s + "500 0", "status " + s + "650a0 600c0",
+         "ground cancel " + s + "5", "status " + s + "630c0 69000"}))
+        << programrun::FlowLines(r.trace) << programrun::Lines(r.trace, "ground");
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
+
+TEST_F(WholeStage, ATowHeldThenApprovedIntoATaxiingDepartureMeetsItHeadOn) {
+    // Stage 6: the aircraft asking for a tow is told to stand by, which keeps its request open
+    // (the menu offers the tow again); approved only while the first departure taxis south along
+    // taxilane A, the tow comes north up A and meets it.
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage06_headon.replay");
+    ASSERT_FALSE(replay.empty());
+    const programrun::Result r = Play("stage06", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "a1"));
+    const int tow = SlotOfScript(r.trace, "tow9"), dep = SlotOfScript(r.trace, "dep0_34r");
+    ASSERT_GE(tow, 0) << r.explain;
+    ASSERT_GE(dep, 0) << r.explain;
+    const std::string t = std::to_string(tow) + " ", d = std::to_string(dep) + " ";
+    const size_t standBy = r.trace.find("command " + t + "item 00b ");
+    const size_t approved = r.trace.find("command " + t + "item 01d ");
+    ASSERT_NE(standBy, std::string::npos) << programrun::Lines(r.trace, "command");
+    ASSERT_NE(approved, std::string::npos) << programrun::Lines(r.trace, "command");
+    ASSERT_LT(standBy, approved);
+    // Standing by, it neither moves nor leaves its request.
+    const std::string held = r.trace.substr(standBy, approved - standBy);
+    EXPECT_EQ(Count(held, "\nstatus " + t), 0) << held;
+    EXPECT_EQ(Count(held, "\nphase " + t), 0) << held;
+    EXPECT_NE(held.find("menu " + t + "selected 0 items 2 01d 00b\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_TRUE(InOrder(r.trace, {"script " + d + "out0_34r 1", "status " + t + "2000c0 650a0",
+                                  "phase " + t + "0 200"}))
+        << programrun::FlowLines(r.trace);
+    int slot = -1;
+    const size_t at = r.trace.find("radar conflict ");
+    ASSERT_NE(at, std::string::npos) << r.explain;
+    ASSERT_EQ(std::sscanf(r.trace.c_str() + at, "radar conflict %d", &slot), 1);
+    EXPECT_TRUE(slot == tow || slot == dep) << r.explain;
+    EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
+}
 
 // A stage in real windows on a display of its own: wyntower in the background with `replay`
 // and frames of `ms`, the window tree taken once it has run 100 frames (again until it lists
