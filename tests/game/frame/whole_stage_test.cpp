@@ -10,8 +10,9 @@
 // the next one head-on; an arrival turned onto the final on top of another is a near miss; one
 // not cleared to land goes around, approach gives it a runway again and it lands before the
 // hour; a training flight asks for a touch-and-go and does what the tower answers; an arrival is
-// given its runway on its first call and lands there; an aircraft asks for a tow and a tug tows
-// it to its gate, and a tow approved into a taxiing departure meets it head-on. The sample stage
+// given its runway on its first call (or asks for a runway change) and lands there; an aircraft
+// asks for a tow and a tug tows it to its gate, a departure asks to return to its spot and taxis
+// back in, and a tow approved into a taxiing departure meets it head-on. The sample stage
 // played in a real window, the floating view and radar, and `WYN_MAIN=wyntower bash run.sh` playing
 // the sample stage.
 #include <gtest/gtest.h>
@@ -161,11 +162,11 @@ class WholeStage : public RunFolderTest {
         setenv("WYN_RUNTIME_DIR", (run + "/rt").c_str(), 1);
         const std::string tests = WYN_TEST_STAGES "/rjtt/";
         const std::string sample = WYN_SAMPLE_STAGES "/rjtt/";
-        const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + sample +
-                                 "stage01.stage' '" + sample + "stage02.stage' '" + sample +
-                                 "stage03.stage' '" + sample + "stage04.stage' '" + sample +
-                                 "stage05.stage' '" + sample + "stage06.stage' '" + tests +
-                                 "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
+        const std::string make =
+            "'" + binDir + "/stagemake' '" + folder + "' '" + sample + "stage01.stage' '" + sample +
+            "stage02.stage' '" + sample + "stage03.stage' '" + sample + "stage04.stage' '" +
+            sample + "stage05.stage' '" + sample + "stage06.stage' '" + sample +
+            "stage07.stage' '" + tests + "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     void TearDown() override { programrun::EndHandOver(folder, "rjtt"); }
@@ -315,8 +316,11 @@ std::map<std::string, std::string> BySlot(const std::string& text) {
 }
 
 // Flow lines written without their slot ("status 300000 200030") as the lines of slot `s`
-// ("status 3 300000 200030" for s "3 ").
-std::string OfSlot(const std::string& line, const std::string& s) {
+// ("status 3 300000 200030" for s "3 "): the slot stands after the first word, or where the line
+// marks it with "{}" ("ground cancel {}5").
+std::string OfSlot(std::string line, const std::string& s) {
+    const size_t mark = line.find("{}");
+    if (mark != std::string::npos) return line.replace(mark, 2, s);
     return line.substr(0, line.find(' ') + 1) + s + line.substr(line.find(' ') + 1);
 }
 std::vector<std::string> OfSlot(const std::vector<std::string>& lines, const std::string& s) {
@@ -555,7 +559,8 @@ void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 // answers.
 const CourseStage kCourse[] = {{"stage01", 1037, 10000}, {"stage02", 1037, 5000},
                                {"stage03", 1937, 5000},  {"stage04", 1435, 5000},
-                               {"stage05", 1635, 5000},  {"stage06", 835, 5000}};
+                               {"stage05", 1635, 5000},  {"stage06", 835, 5000},
+                               {"stage07", 1335, 5000}};
 
 // The replay with every event `ms` later.
 std::string Later(const std::string& replay, int ms) {
@@ -801,32 +806,43 @@ INSTANTIATE_TEST_SUITE_P(Stage05, TrainingFlight, ::testing::ValuesIn(kTrainingA
                              return std::string(i.param.item[2] == '1' ? "TouchAndGo" : "FullStop");
                          });
 
-// Stage 6's arrival from the west is given its runway on its first call: approach's menu offers
-// 34L and 16R, and the arrival flies the way of the runway it is given, lands there and taxis to
-// a gate of that runway's side.
+// An arrival is given its runway on its first call: stage 6's from the west asks nothing, stage
+// 7's from the north-west asks for a runway change to 16R. Approach's menu offers 34L and 16R,
+// and the arrival flies the way of the runway it is given, lands there and taxis to a gate of
+// that runway's side.
 struct FirstRunway {
+    const char* stage;
     const char* replay;
+    const char* script;             // the arrival's first script
     const char* item;               // approach's answer
+    const char* call;               // the arrival's first call as the radio shows it
     std::vector<std::string> flow;  // its lines in order, after "<slot> "
     const char* never;              // the other way's script
     const char* caption;            // the tower's landing clearance as the radio shows it
 };
 void PrintTo(const FirstRunway& c, std::ostream* os) { *os << c.replay; }
+// Given 16R: onto its final, cleared to land, off by F and along A to spot 0.
+const std::vector<std::string> kBy16R = {
+    "status 300000 19010", "status 19010 1a010", "script rwy16r 1",
+    "status 1a010 20000",  "status 22030 24030", "phase 400 200",
+    "status 24030 40000",  "script in16r_0 1",   "status 44060 600c0"};
 const FirstRunway kFirstRunways[] = {
-    {"stage06.replay",
-     "203",
-     {"status 300000 19010", "status 19010 1a010", "script rwy16r 1", "status 1a010 20000",
-      "status 22030 24030", "phase 400 200", "status 24030 40000", "script in16r_0 1",
-      "status 44060 600c0"},
-     "script %d rwy34l 1",
+    {"stage06", "stage06.replay", "arrrw", "203",
+     "Tokyo Approach, JAL 1517, leaving 5800, information E.", kBy16R, "script %d rwy34l 1",
      "JAL 1517, Tokyo Tower, runway 16R, cleared to land, wind 340 at 6."},
-    {"stage06_34l.replay",
+    {"stage06",
+     "stage06_34l.replay",
+     "arrrw",
      "200",
+     "Tokyo Approach, JAL 1517, leaving 5800, information E.",
      {"status 300000 19010", "status 19010 1a010", "script rwy34l 1", "script app_lng 1",
       "script fin34l 1", "script lnd34l 1", "status 22030 24030", "phase 400 200",
       "status 24030 40000", "script in34l_5 1"},
      "script %d rwy16r 1",
      "JAL 1517, Tokyo Tower, runway 34L, cleared to land, wind 340 at 6."},
+    {"stage07", "stage07.replay", "arrrc", "203",
+     "Tokyo Approach, ANA 255, request runway change, runway 16R.", kBy16R, "script %d rwy34l 1",
+     "ANA 255, Tokyo Tower, runway 16R, cleared to land, wind 350 at 7."},
 };
 
 class FirstApproach : public WholeStage, public ::testing::WithParamInterface<FirstRunway> {};
@@ -836,12 +852,14 @@ TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
     ASSERT_FALSE(replay.empty());
     English();
-    const programrun::Result r = Play("stage06", replay, 99, 280, 500);
+    const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
     ASSERT_TRUE(EndedWith(r, "6f"));
-    const int slot = SlotOfScript(r.trace, "arrrw");
+    const int slot = SlotOfScript(r.trace, c.script);
     ASSERT_GE(slot, 0) << r.explain;
     const std::string s = std::to_string(slot) + " ";
     // On its first call, before any approach of its own: both runways, one answer.
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.call) + "\n"), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
     EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 200 203\n"), std::string::npos)
         << programrun::Lines(r.trace, "menu");
     EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
@@ -858,42 +876,79 @@ TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     EXPECT_EQ(RadioFaults(r.trace), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stage06, FirstApproach, ::testing::ValuesIn(kFirstRunways),
+INSTANTIATE_TEST_SUITE_P(SampleStages, FirstApproach, ::testing::ValuesIn(kFirstRunways),
                          [](const ::testing::TestParamInfo<FirstRunway>& i) {
-                             return std::string(i.param.item[2] == '3' ? "Runway16R" : "Runway34L");
+                             return std::string(i.param.stage) +
+                                    (i.param.item[2] == '3' ? "Runway16R" : "Runway34L");
                          });
 
-TEST_F(WholeStage, AnAircraftAsksForATowAndATugTowsItToItsGate) {
-    // Stage 6 played well: the aircraft at remote spot 9 asks ground to be towed to spot 4,
-    // ground approves, a tug comes to its nose, pushes it back onto taxilane A and tows it north
-    // into spot 4, where the tug leaves and the aircraft stands parked, its strip leaving the
-    // board.
-    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage06.replay");
+// A crew on the ground asks ground for something its script offers answers to, played well:
+// stage 6's aircraft at remote spot 9 asks for a tow to spot 4, and once it is approved a tug
+// (ground event 6) pushes it back onto taxilane A and tows it north into spot 4, where the tug
+// is given back (5); stage 7's departure, pushed back onto A, asks to return to its spot and,
+// approved, taxis back in instead of to the runway. Each ends parked, its strip leaving the
+// board.
+struct GroundRequest {
+    const char* stage;
+    const char* script;
+    const char* request;             // the crew's call as the radio shows it
+    const char* items;               // ground's menu: the grant and stand by
+    const char* answer;              // ground's grant as the radio shows it
+    std::vector<std::string> flow;   // its lines in order
+    std::vector<std::string> never;  // lines it never has
+};
+void PrintTo(const GroundRequest& c, std::ostream* os) { *os << c.stage; }
+const GroundRequest kGroundRequests[] = {
+    {"stage06",
+     "tow9",
+     "Tokyo Ground, ANA 330, Spot113, request towing to spot 15.",
+     "01d 00b",
+     "ANA 330, towing approved to spot 15.",
+     {"status 300000 2000c0", "status 2000c0 650a0", "ground 6 1", "phase 0 600", "phase 600 0",
+      "phase 0 200", "phase 200 500", "phase 500 0", "status 650a0 600c0", "ground cancel {}5",
+      "status 630c0 69000"},
+     {}},
+    {"stage07",
+     "depr3",
+     "Tokyo Ground, JAL 1523, request return to spot, SPOT 12.",
+     "01c 00b",
+     "JAL 1523, return to spot approved, taxi to SPOT 12.",
+     {"script ret3 1", "phase 0 600", "phase 600 0", "status 94100 300000", "status 300000 201070",
+      "status 201070 66060", "phase 0 500", "phase 500 0", "status 66060 600c0",
+      "status 630c0 69000"},
+     {"phase 0 200", "phase 0 700"}},
+};
+
+class CrewRequest : public WholeStage, public ::testing::WithParamInterface<GroundRequest> {};
+
+TEST_P(CrewRequest, GroundGrantsItAndTheAircraftEndsParked) {
+    const GroundRequest& c = GetParam();
+    const std::string replay =
+        ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.stage) + ".replay");
     ASSERT_FALSE(replay.empty());
     English();
-    const programrun::Result r = Play("stage06", replay, 99, 280, 500);
+    const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
     ASSERT_TRUE(EndedWith(r, "6f"));
-    const int slot = SlotOfScript(r.trace, "tow9");
+    const int slot = SlotOfScript(r.trace, c.script);
     ASSERT_GE(slot, 0) << r.explain;
     const std::string s = std::to_string(slot) + " ";
-    EXPECT_NE(r.trace.find(" caption Tokyo Ground, ANA 330, Spot113, request towing to spot 15.\n"),
-              std::string::npos)
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.request) + "\n"), std::string::npos)
         << programrun::Lines(r.trace, "radio");
-    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 01d 00b\n"), std::string::npos)
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 " + c.items + "\n"), std::string::npos)
         << programrun::Lines(r.trace, "menu");
-    EXPECT_NE(r.trace.find(" caption ANA 330, towing approved to spot 15.\n"), std::string::npos)
+    EXPECT_NE(r.trace.find(" caption " + std::string(c.answer) + "\n"), std::string::npos)
         << programrun::Lines(r.trace, "radio");
-    // The tug (ground event 6) before the push-back; " TOWING TO SPOT " (0x0a0) all the way into
-    // the spot; the tug given back (5) once it is parked.
-    EXPECT_TRUE(InOrder(
-        r.trace,
-        {"status " + s + "300000 2000c0", "status " + s + "2000c0 650a0", "ground " + s + "6 1",
-         "phase " + s + "0 600", "phase " + s + "600 0", "phase " + s + "0 200",
-         "phase " + s + "200 500", "phase " + s + "500 0", "status " + s + "650a0 600c0",
-         "ground cancel " + s + "5", "status " + s + "630c0 69000"}))
+    EXPECT_TRUE(InOrder(r.trace, OfSlot(c.flow, s)))
         << programrun::FlowLines(r.trace) << programrun::Lines(r.trace, "ground");
+    for (const std::string& n : c.never)
+        EXPECT_EQ(Count(r.trace, OfSlot(n, s) + "\n"), 0) << n << programrun::FlowLines(r.trace);
     EXPECT_EQ(RadioFaults(r.trace), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleStages, CrewRequest, ::testing::ValuesIn(kGroundRequests),
+                         [](const ::testing::TestParamInfo<GroundRequest>& i) {
+                             return std::string(i.param.stage);
+                         });
 
 TEST_F(WholeStage, ATowHeldThenApprovedIntoATaxiingDepartureMeetsItHeadOn) {
     // Stage 6: the aircraft asking for a tow is told to stand by, which keeps its request open
