@@ -885,9 +885,10 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, FirstApproach, ::testing::ValuesIn(kFirst
 // A crew on the ground asks ground for something its script offers answers to, played well:
 // stage 6's aircraft at remote spot 9 asks for a tow to spot 4, and once it is approved a tug
 // (ground event 6) pushes it back onto taxilane A and tows it north into spot 4, where the tug
-// is given back (5); stage 7's departure, pushed back onto A, asks to return to its spot and,
-// approved, taxis back in instead of to the runway. Each ends parked, its strip leaving the
-// board.
+// is given back (5) and it stands parked, its strip leaving the board; stage 7's aircraft at
+// spot 6 is towed so to the hangars (" TOWING TO HANGER", 0x090), where it leaves the board
+// without parking at a gate; stage 7's departure, pushed back onto A, asks to return to its spot
+// and, approved, taxis back in instead of to the runway.
 struct GroundRequest {
     const char* stage;
     const char* script;
@@ -897,7 +898,7 @@ struct GroundRequest {
     std::vector<std::string> flow;   // its lines in order
     std::vector<std::string> never;  // lines it never has
 };
-void PrintTo(const GroundRequest& c, std::ostream* os) { *os << c.stage; }
+void PrintTo(const GroundRequest& c, std::ostream* os) { *os << c.script; }
 const GroundRequest kGroundRequests[] = {
     {"stage06",
      "tow9",
@@ -908,6 +909,14 @@ const GroundRequest kGroundRequests[] = {
       "phase 0 200", "phase 200 500", "phase 500 0", "status 650a0 600c0", "ground cancel {}5",
       "status 630c0 69000"},
      {}},
+    {"stage07",
+     "tow6h",
+     "Tokyo Ground, ANA 88, Spot45, request towing to hangar.",
+     "01d 00b",
+     "ANA 88, towing approved to hangar.",
+     {"status 300000 2000c0", "status 2000c0 65090", "ground 6 1", "phase 0 600", "phase 600 0",
+      "phase 0 200", "phase 200 800", "phase 800 0", "ground cancel {}5"},
+     {"status 65090 600c0"}},
     {"stage07",
      "depr3",
      "Tokyo Ground, JAL 1523, request return to spot, SPOT 12.",
@@ -921,7 +930,7 @@ const GroundRequest kGroundRequests[] = {
 
 class CrewRequest : public WholeStage, public ::testing::WithParamInterface<GroundRequest> {};
 
-TEST_P(CrewRequest, GroundGrantsItAndTheAircraftEndsParked) {
+TEST_P(CrewRequest, GroundGrantsItAndTheAircraftGoesWhereItAsked) {
     const GroundRequest& c = GetParam();
     const std::string replay =
         ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.stage) + ".replay");
@@ -947,7 +956,7 @@ TEST_P(CrewRequest, GroundGrantsItAndTheAircraftEndsParked) {
 
 INSTANTIATE_TEST_SUITE_P(SampleStages, CrewRequest, ::testing::ValuesIn(kGroundRequests),
                          [](const ::testing::TestParamInfo<GroundRequest>& i) {
-                             return std::string(i.param.stage);
+                             return std::string(i.param.script);
                          });
 
 TEST_F(WholeStage, ATowHeldThenApprovedIntoATaxiingDepartureMeetsItHeadOn) {
