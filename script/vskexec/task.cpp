@@ -579,9 +579,14 @@ int WINAPI VSKEXEC_WaitTask(tagVALUAREA* ctx) {
         return 1;
     }
     if (!OthersMayRun(ctx, me)) return 1;
-    Locked l;
+    // No lock: only the turn's holder hands the turn on, and what the choice reads is the
+    // runner's own (due times) or read whole (flags, live slots); a task the host starts
+    // meanwhile is seen on a later pass.
     int next = NextTurn(ctx, me);
-    if (next >= 0) PassTurn(ctx, me, next);
+    if (next >= 0) {
+        SetTurn(ctx, next);
+        SwitchTo(me, next);
+    }
     return 1;
 }
 
