@@ -17,6 +17,7 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 #if !defined(__x86_64__)
@@ -200,6 +201,8 @@ bool MakeContext(int t, HANDLE thread) {
     c.identity = WynPlat_ThreadIdentityOf(thread);
     c.fresh = true;  // its first statement runs before anybody else's
 #if defined(__SANITIZE_ADDRESS__)
+    // The slot's former task left its frames' markings behind when its context was left.
+    __asan_unpoison_memory_region(c.stack, c.size);
     c.bottom = c.stack;
     c.bytes = c.size;
     c.fake = nullptr;
@@ -253,7 +256,7 @@ void SetLive(tagVALUAREA* ctx, int t, HANDLE h) {
         g_liveTasks.fetch_and(~Bit(t));
 }
 
-// Names task t as the turn's holder (the lock held). Its context runs once the lock is left.
+// Names task t as the turn's holder; its context runs when the runner switches to it.
 void SetTurn(tagVALUAREA* ctx, int t) { std::atomic_ref<int>(ctx->taskno).store(t); }
 
 // The process clock, read at most once and only when somebody waits on it.
