@@ -297,21 +297,29 @@ bool OthersMayRun(tagVALUAREA* ctx, int me) {
     return false;
 }
 
-// The task that gets the turn after `me` (the lock held): the first in number order that can
-// run; when none can and `me` is gone, the first live one (it keeps the turn while it waits);
-// -1 when nobody else is there.
-int NextTurn(tagVALUAREA* ctx, int me) {
-    Now now;
-    for (int i = 1; i < VSK_TASKS; ++i) {
-        int t = (me + i) % VSK_TASKS;
-        if (CanRun(ctx, t, now)) return t;
-    }
-    if (me >= 0 && Live(ctx, me)) return -1;
-    for (int i = 1; i <= VSK_TASKS; ++i) {
-        int t = (me + i) % VSK_TASKS;
-        if (Live(ctx, t)) return t;
+// The first task of `set` in the order me+1 ... me+19 modulo 20 (the bits above `me`, then
+// those below it) for which `take` holds, else -1.
+template <class Take>
+int FirstAfter(int me, uint32_t set, Take take) {
+    uint32_t above = set & ~((Bit(me) << 1) - 1);
+    for (uint32_t part : {above, set & ~above}) {
+        for (; part; part &= part - 1) {
+            int t = __builtin_ctz(part);
+            if (take(t)) return t;
+        }
     }
     return -1;
+}
+
+// The task that gets the turn after `me`: the first in number order that can run; when none
+// can and `me` is gone, the first live one (it keeps the turn while it waits); -1 when nobody
+// else is there. Only the live slots are looked at.
+int NextTurn(tagVALUAREA* ctx, int me) {
+    Now now;
+    uint32_t others = g_liveTasks.load() & ~Bit(me);
+    int t = FirstAfter(me, others, [&](int t) { return CanRun(ctx, t, now); });
+    if (t >= 0 || Live(ctx, me)) return t;
+    return FirstAfter(me, others, [&](int t) { return Live(ctx, t); });
 }
 
 // Runs `next`, which the turn names, in place of `me` until the turn names `me` again (the lock

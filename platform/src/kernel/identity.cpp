@@ -19,7 +19,9 @@ struct Own {
     ~Own();
 };
 thread_local Own t_own;
-thread_local ThreadIdentity* t_current = nullptr;
+// Read by every call that asks who the caller is: the initial-exec model reads it without a
+// call (the layer is loaded with the program).
+thread_local ThreadIdentity* t_current [[gnu::tls_model("initial-exec")]] = nullptr;
 
 Own::~Own() {
     if (!id) return;
