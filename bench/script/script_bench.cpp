@@ -4,8 +4,9 @@
 // beside the same loop in Lua 5.4: one plain loop, and as many coroutines that yield after
 // each statement, resumed round robin. The "vs_lua" counter is the executor's time over
 // Lua's for the same statements; with the statements the same in number, flat figures over
-// the task counts show a hand-off whose cost does not grow with the tasks. A run of one pass
-// shows the part of the one-task figure that is the task's start rather than its statements.
+// the task counts show a hand-off whose cost does not grow with the tasks. Runs of one pass
+// (one task, and 2, 5 and 20 tasks) show the part of each figure that is the tasks' starts
+// rather than their statements, against the same Lua time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,16 +49,11 @@ class Host {
         fs::create_symlink(fs::path(VSK_BENCH_BIN_DIR) / "STANDARD.DLL", dir_ / "STANDARD.DLL");
         std::ofstream(dir_ / "ONE.SNA") << "$A = 0; " << Body(kIterations);
         std::ofstream(dir_ / "START.SNA") << "$A = 0; " << Body(1);
-        // MANYn starts n - 1 copies of PARTn as further tasks and runs one itself.
+        // MANYn starts n - 1 copies of PARTn as further tasks and runs one itself; STARTSn
+        // the same with one pass each.
         for (int tasks : kTaskCounts) {
-            std::string n = std::to_string(tasks);
-            std::string body = Body(kIterations / tasks);
-            std::ofstream(dir_ / ("PART" + n + ".SNA")) << "$A = 0; " << body;
-            std::string many = "TaskSuper(1);";
-            for (int t = 1; t < tasks; ++t)
-                many += " TaskStart(" + std::to_string(t) + ", \"PART" + n + "\");";
-            many += " TaskSuper(0); $A = 0; " + body;
-            std::ofstream(dir_ / ("MANY" + n + ".SNA")) << many;
+            Many("MANY", "PART", tasks, kIterations / tasks);
+            Many("STARTS", "SPART", tasks, 1);
         }
         ctx_ = VSKVAL_Create(GetModuleHandleA(nullptr));
         char sys[MAX_PATH] = {};
@@ -77,6 +73,16 @@ class Host {
     }
 
   private:
+    void Many(const std::string& many, const std::string& part, int tasks, int passes) {
+        std::string n = std::to_string(tasks);
+        std::string body = Body(passes);
+        std::ofstream(dir_ / (part + n + ".SNA")) << "$A = 0; " << body;
+        std::string text = "TaskSuper(1);";
+        for (int t = 1; t < tasks; ++t)
+            text += " TaskStart(" + std::to_string(t) + ", \"" + part + n + "\");";
+        text += " TaskSuper(0); $A = 0; " + body;
+        std::ofstream(dir_ / (many + n + ".SNA")) << text;
+    }
     static std::string Body(int n) {
         return "Loop(" + std::to_string(n) + ") { $A = $A + 1; $B = $A * 3 % 7; };";
     }
@@ -156,9 +162,18 @@ void BM_Tasks(benchmark::State& state) {
 // One pass of the loop: what a task costs before its statements (finding and compiling its
 // script, its thread), which the one-task figure carries beside the loop.
 void BM_TaskStartOnly(benchmark::State& state) { Script(state, "START", kLuaOne, 1, 2); }
+void BM_TaskStartsOnly(benchmark::State& state) {
+    int tasks = int(state.range(0));
+    Script(state, "STARTS" + std::to_string(tasks), kLuaMany, tasks, 2 * tasks);
+}
 BENCHMARK(BM_TaskStartOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTask)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tasks)
+    ->Arg(kTaskCounts[0])
+    ->Arg(kTaskCounts[1])
+    ->Arg(kTaskCounts[2])
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskStartsOnly)
     ->Arg(kTaskCounts[0])
     ->Arg(kTaskCounts[1])
     ->Arg(kTaskCounts[2])

@@ -76,6 +76,22 @@ WINBASEAPI void WynPlat_PassBaton(volatile LONG* baton);
 // (a thread may warn its own baton). Nothing when the baton is passed or the taker warned.
 WINBASEAPI void WynPlat_WarnBaton(volatile LONG* baton);
 
+// ---- thread identities ----
+// What the layer keys by thread (GetCurrentThreadId, the last error, the message queue and
+// the windows that post to it, the paint scope, owned mutexes) is one record per thread. A
+// thread that does the work of another thread sleeping meanwhile (user-level contexts) takes
+// on that thread's record for the while, so the work behaves as it would on that thread. The
+// process clock still counts the thread that actually runs and blocks.
+typedef struct WynThreadIdentity WynThreadIdentity;
+// The record the calling thread goes by now.
+WINBASEAPI WynThreadIdentity* WynPlat_CurrentThreadIdentity(void);
+// The record of thread `h` (made by CreateThread), valid until that thread ends; NULL when
+// `h` is not such a thread.
+WINBASEAPI WynThreadIdentity* WynPlat_ThreadIdentityOf(HANDLE h);
+// Makes the calling thread go by `id`; NULL goes back to its own. The record's thread must
+// sleep meanwhile and not end, and no lock of the layer may be held across the change.
+WINBASEAPI void WynPlat_AssumeThreadIdentity(WynThreadIdentity* id);
+
 // ---- language ----
 // 1 when the system's texts are to be Japanese: WYN_LANG (ja/en), else the user's locale
 // (ja_* Japanese, en_* and others English, C/POSIX or unset Japanese).

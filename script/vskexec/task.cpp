@@ -1,16 +1,28 @@
 // Tasks and the turn: task threads, handing the turn on, waits, pauses, ending tasks, the
-// host's loop and its mailbox. One lock guards it all. A task waiting for its turn sleeps on
-// a baton of its own, which the task handing the turn on passes after leaving the lock: only
-// the task that gets the turn wakes, straight away. Every other wait sleeps on one condition
-// variable (on the process clock), which whoever changes what those waiters test wakes.
-// Handing the turn on is skipped without the lock when no other task could take it. Once two
-// tasks live, the task threads are kept on one processor, where a baton passed wakes its taker.
+// host's loop and its mailbox. One lock guards it all. The script work of every task runs as a
+// context of its own (its own stack) on one thread, the runner: handing the turn on switches
+// the runner's registers and stack to the next task's context, with no thread woken. Each task
+// still has a thread of its own (its handle, its id), which sleeps while its task lives and
+// lends the runner its identity in the platform (its id, message queue, last error, owned
+// mutexes), so that what a task does keyed by thread is done as that thread. Every other wait
+// sleeps on one condition variable (on the process clock), which whoever changes what those
+// waiters test wakes. Handing the turn on is skipped without the lock when no other task could
+// take it.
 #include <mmsystem.h>
+#include <sys/mman.h>
 #include <wynplat.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+#if !defined(__x86_64__)
+#include <ucontext.h>
+#endif
 
 #include "vskexec_internal.h"
 #include "vsktask.h"
@@ -19,28 +31,61 @@ namespace vskexec {
 namespace {
 
 constexpr DWORD kMaxWaitMs = 10000;
+// A task's stack, as large as a thread's by default; pages are taken only as they are used.
+constexpr size_t kStackBytes = size_t(8) << 20;
+constexpr size_t kGuardBytes = 64 << 10;
+// The runner's own context: where it waits while no task holds the turn.
+constexpr int kBase = VSK_TASKS;
 
-// A task's baton, on a cache line of its own: the turn's holder and the task it hands the
-// turn to touch nothing else in common.
+// A word through which one thread lets another run (a platform baton), on a cache line of its
+// own.
 struct alignas(64) Baton {
     volatile LONG word = 0;
+};
+
+// A context switched out: where its registers were left, its stack, and the identity of the
+// thread whose work it is (null for the runner's own).
+struct Context {
+#if defined(__x86_64__)
+    void* sp = nullptr;
+#else
+    ucontext_t uc;
+#endif
+    char* stack = nullptr;  // the usable part, above the guard
+    size_t size = 0;
+    WynThreadIdentity* identity = nullptr;
+    bool fresh = false;  // as t_fresh, kept while switched out
+#if defined(__SANITIZE_ADDRESS__)
+    const void* bottom = nullptr;  // the stack as the sanitizer knows it
+    size_t bytes = 0;
+    void* fake = nullptr;  // the sanitizer's record of the frames it keeps aside
+#endif
 };
 
 struct Scheduler {
     CRITICAL_SECTION lock;
     CONDITION_VARIABLE changed;
-    Baton turn[VSK_TASKS];           // passed when taskno came to name that task
     std::atomic<uint32_t> timed{0};  // bit t: task t is in a wait for time, until due[t]
     tagVALUAREA* ctx = nullptr;
     std::atomic<DWORD> hostThread{0};
     HANDLE thread[VSK_TASKS] = {};  // kept to be joined after the task's slot is free
     DWORD due[VSK_TASKS] = {};
-    bool anyEnd[VSK_TASKS] = {};        // the wait ends on any task's end flag (else its own)
-    bool serving = false;               // the host has taken the standing request
-    bool keep = false;                  // task threads are to be kept on one processor
-    DWORD processor = 0;                // that processor, once a thread is kept there
-    uint32_t kept = 0;                  // bit t: task t's thread is kept there
-    std::atomic<bool> together{false};  // every live task's thread is kept there
+    bool anyEnd[VSK_TASKS] = {};  // the wait ends on any task's end flag (else its own)
+    bool serving = false;         // the host has taken the standing request
+    bool keep = false;            // the runner is to be kept on one processor
+    bool kept = false;            // it is
+    // The runner and its contexts. Only the runner touches the contexts of live tasks and
+    // `ending`; a task's context is made before its slot is marked live.
+    HANDLE runner = nullptr;
+    Baton runnerTurn;                // passed when the host hands the idle runner a turn
+    std::atomic<int> handed{-1};     // that turn's task
+    std::atomic<bool> stop{false};   // the runner is to end
+    Context context[VSK_TASKS + 1];  // the tasks', then the runner's own
+    int ending = -1;                 // a task whose context ended and was switched away from
+    int from = kBase;                // the context the runner last switched away from
+    Baton ended[VSK_TASKS];          // passed to task t's thread when its context has ended
+    std::atomic<bool> done[VSK_TASKS] = {};
+    DWORD result[VSK_TASKS] = {};  // the task's exit code, for its thread
     Scheduler() {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
@@ -72,6 +117,136 @@ void WakeHost() {
 
 uint32_t Bit(int t) { return uint32_t(1) << t; }
 
+// ---- contexts ----
+
+[[noreturn]] void ContextMain();
+
+#if defined(__x86_64__)
+// Saves the callee-saved registers, the floating-point control words and the stack pointer of
+// the running context in `*save`, and goes on with the context whose stack pointer is `load`.
+extern "C" void vskexec_switch(void** save, void* load);
+asm(R"(
+    .text
+    .p2align 4
+    .globl vskexec_switch
+    .hidden vskexec_switch
+    .type vskexec_switch, @function
+vskexec_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size vskexec_switch, .-vskexec_switch
+)");
+
+extern "C" [[noreturn]] void vskexec_context_start() { ContextMain(); }
+
+// A fresh context starts in ContextMain when first switched to: its stack holds what
+// vskexec_switch restores, then ContextMain's address to return to, placed so that the stack
+// is aligned as after a call.
+void Prepare(Context& c) {
+    auto* top = reinterpret_cast<uint64_t*>(c.stack + c.size);  // 16-byte aligned
+    uint64_t* ret = top - 2;
+    ret[1] = 0;
+    ret[0] = reinterpret_cast<uint64_t>(&vskexec_context_start);
+    uint64_t* regs = ret - 6;  // r15 r14 r13 r12 rbx rbp, all 0
+    for (int i = 0; i < 6; ++i) regs[i] = 0;
+    uint32_t* controls = reinterpret_cast<uint32_t*>(regs - 1);
+    controls[0] = 0x1F80;  // MXCSR: every exception masked, round to nearest
+    controls[1] = 0x037F;  // x87: the same, extended precision
+    c.sp = regs - 1;
+}
+
+void Jump(Context& from, Context& to) { vskexec_switch(&from.sp, to.sp); }
+#else
+void Prepare(Context& c) {
+    getcontext(&c.uc);
+    c.uc.uc_stack.ss_sp = c.stack;
+    c.uc.uc_stack.ss_size = c.size;
+    c.uc.uc_link = nullptr;
+    makecontext(&c.uc, &ContextMain, 0);
+}
+
+void Jump(Context& from, Context& to) { swapcontext(&from.uc, &to.uc); }
+#endif
+
+// Gives task t's context a stack (kept for the slot's later tasks) and makes it fresh.
+bool MakeContext(int t, HANDLE thread) {
+    Context& c = S().context[t];
+    if (!c.stack) {
+        void* m = mmap(nullptr, kStackBytes + kGuardBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (m == MAP_FAILED) return false;
+        mprotect(m, kGuardBytes, PROT_NONE);  // an overflow faults instead of writing on
+        c.stack = static_cast<char*>(m) + kGuardBytes;
+        c.size = kStackBytes;
+    }
+    c.identity = WynPlat_ThreadIdentityOf(thread);
+    c.fresh = true;  // its first statement runs before anybody else's
+#if defined(__SANITIZE_ADDRESS__)
+    // The slot's former task left its frames' markings behind when its context was left.
+    __asan_unpoison_memory_region(c.stack, c.size);
+    c.bottom = c.stack;
+    c.bytes = c.size;
+    c.fake = nullptr;
+#endif
+    Prepare(c);
+    return true;
+}
+
+// What a context does first whenever it runs, `to` being itself: a task whose context ended
+// and was left lets its thread end now that its stack is no longer in use.
+void Arrive([[maybe_unused]] Context& to) {
+#if defined(__SANITIZE_ADDRESS__)
+    Context& from = S().context[S().from];
+    __sanitizer_finish_switch_fiber(to.fake, &from.bottom, &from.bytes);
+#endif
+    int t = S().ending;
+    if (t < 0) return;
+    S().ending = -1;
+    S().done[t] = true;
+    WynPlat_PassBaton(&S().ended[t].word);
+}
+
+// Runs the context of `to` (a task or kBase) on the runner in place of that of `from`, which
+// goes on when a switch comes back to it. The runner takes on the task number and the thread
+// identity of the context it runs.
+void SwitchTo(int from, int to) {
+    Context& a = S().context[from];
+    Context& b = S().context[to];
+    a.fresh = t_fresh;
+    t_fresh = b.fresh;
+    t_task = to == kBase ? -1 : to;
+    WynPlat_AssumeThreadIdentity(b.identity);
+    S().from = from;
+#if defined(__SANITIZE_ADDRESS__)
+    // An ended context never comes back: the sanitizer lets its frames go.
+    a.fake = nullptr;
+    __sanitizer_start_switch_fiber(from == S().ending ? nullptr : &a.fake, b.bottom, b.bytes);
+#endif
+    Jump(a, b);
+    Arrive(a);
+}
+
+// ---- the turn ----
+
 // Marks task t's slot live or free, with its thread's handle (the lock held).
 void SetLive(tagVALUAREA* ctx, int t, HANDLE h) {
     std::atomic_ref<HANDLE>(ctx->taskhandle[t]).store(h);
@@ -81,13 +256,8 @@ void SetLive(tagVALUAREA* ctx, int t, HANDLE h) {
         g_liveTasks.fetch_and(~Bit(t));
 }
 
-// Names task t as the turn's holder (the lock held). Its baton is passed by Wake once the
-// lock is left, so that the task does not wake only to wait for the lock.
+// Names task t as the turn's holder; its context runs when the runner switches to it.
 void SetTurn(tagVALUAREA* ctx, int t) { std::atomic_ref<int>(ctx->taskno).store(t); }
-
-void Wake(int t) {
-    if (t >= 0 && t < VSK_TASKS) WynPlat_PassBaton(&S().turn[t].word);
-}
 
 // The process clock, read at most once and only when somebody waits on it.
 class Now {
@@ -127,42 +297,43 @@ bool OthersMayRun(tagVALUAREA* ctx, int me) {
     return false;
 }
 
-// The task that gets the turn after `me` (the lock held): the first in number order that can
-// run; when none can and `me` is gone, the first live one (it keeps the turn while it waits);
-// -1 when nobody else is there.
-int NextTurn(tagVALUAREA* ctx, int me) {
-    Now now;
-    for (int i = 1; i < VSK_TASKS; ++i) {
-        int t = (me + i) % VSK_TASKS;
-        if (CanRun(ctx, t, now)) return t;
-    }
-    if (me >= 0 && Live(ctx, me)) return -1;
-    for (int i = 1; i <= VSK_TASKS; ++i) {
-        int t = (me + i) % VSK_TASKS;
-        if (Live(ctx, t)) return t;
+// The first task of `set` in the order me+1 ... me+19 modulo 20 (the bits above `me`, then
+// those below it) for which `take` holds, else -1.
+template <class Take>
+int FirstAfter(int me, uint32_t set, Take take) {
+    uint32_t above = set & ~((Bit(me) << 1) - 1);
+    for (uint32_t part : {above, set & ~above}) {
+        for (; part; part &= part - 1) {
+            int t = __builtin_ctz(part);
+            if (take(t)) return t;
+        }
     }
     return -1;
 }
 
-// Wakes `next`, which the turn names, and blocks until the turn names `me` (the lock held on
-// entry and again on return, left meanwhile). When `next` is expected to hand the turn straight
-// back (`after` is `me`: two tasks taking turns), `me` looks for its baton a bounded moment
-// before it sleeps. Looking further ahead (warning the task after `next`) was measured and
-// dropped: on a busy machine the lookers take the processor from the turn's holder.
-void AwaitTurn(tagVALUAREA* ctx, int me, int next = -1, int after = -1) {
+// The task that gets the turn after `me`: the first in number order that can run; when none
+// can and `me` is gone, the first live one (it keeps the turn while it waits); -1 when nobody
+// else is there. Only the live slots are looked at.
+int NextTurn(tagVALUAREA* ctx, int me) {
+    Now now;
+    uint32_t others = g_liveTasks.load() & ~Bit(me);
+    int t = FirstAfter(me, others, [&](int t) { return CanRun(ctx, t, now); });
+    if (t >= 0 || Live(ctx, me)) return t;
+    return FirstAfter(me, others, [&](int t) { return Live(ctx, t); });
+}
+
+// Runs `next`, which the turn names, in place of `me` until the turn names `me` again (the lock
+// held on entry and again on return, left meanwhile): whoever names `me` switches back to it.
+void AwaitTurn(int me, int next) {
     LeaveCriticalSection(&S().lock);
-    // Looking for the baton only pays when `next` runs on another processor meanwhile.
-    if (after == me && next >= 0 && !S().together) WynPlat_WarnBaton(&S().turn[me].word);
-    Wake(next);
-    // A baton passed to a task that had not gone to sleep yet stays passed: the turn decides.
-    while (std::atomic_ref<int>(ctx->taskno).load() != me) WynPlat_TakeBaton(&S().turn[me].word);
+    SwitchTo(me, next);
     EnterCriticalSection(&S().lock);
 }
 
 // Hands the turn to `next` and waits for it to come back (the lock held).
 void PassTurn(tagVALUAREA* ctx, int me, int next) {
     SetTurn(ctx, next);
-    AwaitTurn(ctx, me, next, NextTurn(ctx, next));
+    AwaitTurn(me, next);
 }
 
 // The milliseconds until the earliest due time among the waiting tasks, INFINITE for none.
@@ -200,43 +371,38 @@ int WaitFor(tagVALUAREA* ctx, int me, DWORD due, bool anyEnd) {
     return result;
 }
 
-// Once two tasks live, their threads share one processor (the lock held): only the turn's
-// holder runs, and a baton passed wakes its taker there, on the spot, instead of a thread
-// elsewhere. A lone task is left where the system puts it.
+// Once two tasks live, the runner stays on one processor (the lock held): their statements
+// all run there, as they did when each task ran on a thread of its own kept together. A lone
+// task is left where the system puts it.
 void KeepTogether() {
     uint32_t live = g_liveTasks.load();
-    if (!S().keep || (live & (live - 1)) == 0) return;
-    if (!S().kept) {
-        S().processor = GetCurrentProcessorNumber();
-        S().keep = S().processor < 64;
-    }
-    for (int t = 0; S().keep && t < VSK_TASKS; ++t) {
-        if (!(live & Bit(t)) || (S().kept & Bit(t))) continue;
-        if (SetThreadAffinityMask(S().thread[t], DWORD_PTR(1) << S().processor))
-            S().kept |= Bit(t);
-        else
-            S().keep = false;
-    }
-    S().together = S().keep && (S().kept & live) == live;
+    if (!S().keep || S().kept || (live & (live - 1)) == 0) return;
+    DWORD processor = GetCurrentProcessorNumber();
+    S().kept = processor < 64 && SetThreadAffinityMask(S().runner, DWORD_PTR(1) << processor);
+    S().keep = S().kept;
 }
 
-void JoinThread(int t) {
-    if (HANDLE h = S().thread[t]) {
+void JoinThread(HANDLE& h) {
+    if (h) {
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
-        S().thread[t] = nullptr;
+        h = nullptr;
     }
 }
 
+// A task's thread: its task's script runs as a context on the runner, which goes by this
+// thread's identity meanwhile; the thread sleeps until the context has ended and been left.
 DWORD WINAPI TaskMain(LPVOID param) {
     int me = int(reinterpret_cast<intptr_t>(param));
-    t_task = me;
-    t_fresh = true;
+    while (!S().done[me].load()) WynPlat_TakeBaton(&S().ended[me].word);
+    return S().result[me];
+}
+
+// A task's script work, on the runner.
+[[noreturn]] void ContextMain() {
+    int me = t_task;
+    Arrive(S().context[me]);
     tagVALUAREA* ctx = S().ctx;
-    {
-        Locked l;
-        AwaitTurn(ctx, me);
-    }
     int result = VSKEXEC_File(ctx, ctx->taskname[me]);
     // Every frame goes, the first one too, so that the slot starts clean when it is reused.
     tagVALUEBLOCK* local = VSKVAL_GetLocal(ctx, me);
@@ -252,9 +418,42 @@ DWORD WINAPI TaskMain(LPVOID param) {
         SetTurn(ctx, next);
         WakeAll();  // for those who wait for this task's end
     }
-    Wake(next);
+    S().result[me] = DWORD(result);
+    S().ending = me;
     WakeHost();
-    return DWORD(result);
+    SwitchTo(me, next >= 0 ? next : kBase);
+    __builtin_unreachable();  // nothing switches back to an ended context
+}
+
+// The runner's own context: runs the turn the host hands it while no task holds it.
+DWORD WINAPI RunnerMain(LPVOID) {
+    for (;;) {
+        int t = S().handed.exchange(-1);
+        if (t >= 0) {
+            SwitchTo(kBase, t);
+            continue;
+        }
+        if (S().stop.load()) return 0;
+        WynPlat_TakeBaton(&S().runnerTurn.word);
+    }
+}
+
+// Makes the runner when there is none (the lock held).
+bool StartRunner() {
+    if (S().runner) return true;
+    S().stop = false;
+    S().handed = -1;
+    S().runnerTurn.word = 0;
+    S().kept = false;
+    S().runner = CreateThread(nullptr, 0, RunnerMain, nullptr, 0, nullptr);
+    return S().runner != nullptr;
+}
+
+void StopRunner() {
+    if (!S().runner) return;
+    S().stop = true;
+    WynPlat_PassBaton(&S().runnerTurn.word);
+    JoinThread(S().runner);
 }
 
 void Bind(tagVALUAREA* ctx) {
@@ -263,8 +462,6 @@ void Bind(tagVALUAREA* ctx) {
     S().serving = false;
     S().timed = 0;
     S().keep = true;
-    S().kept = 0;
-    S().together = false;
     uint32_t live = 0;
     for (int t = 0; t < VSK_TASKS; ++t)
         if (Live(ctx, t)) live |= Bit(t);
@@ -342,32 +539,46 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
     }
-    Locked l;
-    Bind(ctx);
-    JoinThread(n);
-    // A baton passed to the slot's former thread after it last looked must not reach this one.
-    S().turn[n].word = 0;
-    std::snprintf(ctx->taskname[n], sizeof ctx->taskname[n], "%s", name);
-    std::atomic_ref<DWORD>(ctx->taskflag[n]).store(0);
-    ctx->tasklevel[n] = 0;
-    DWORD id = 0;
-    HANDLE h = CreateThread(nullptr, 0, TaskMain, reinterpret_cast<LPVOID>(intptr_t(n)),
-                            CREATE_SUSPENDED, &id);
-    if (!h) return -1;
-    S().thread[n] = h;
-    S().kept &= ~Bit(n);
-    SetLive(ctx, n, h);
-    KeepTogether();
-    ctx->taskid[n] = id;
-    // The new task finds the turn its own when it starts, so it is not woken.
-    int holder = std::atomic_ref<int>(ctx->taskno).load();
-    if (me >= 0 || holder < 0) SetTurn(ctx, n);
-    if (ResumeThread(h) == DWORD(-1)) {
-        SetLive(ctx, n, nullptr);
-        SetTurn(ctx, holder);
-        return -1;
+    bool handToRunner = false;
+    {
+        Locked l;
+        Bind(ctx);
+        // The slot's former thread ends once its context has been left: the stack is free.
+        JoinThread(S().thread[n]);
+        if (!StartRunner()) return -1;
+        S().done[n] = false;
+        S().ended[n].word = 0;
+        std::snprintf(ctx->taskname[n], sizeof ctx->taskname[n], "%s", name);
+        std::atomic_ref<DWORD>(ctx->taskflag[n]).store(0);
+        ctx->tasklevel[n] = 0;
+        DWORD id = 0;
+        HANDLE h = CreateThread(nullptr, 0, TaskMain, reinterpret_cast<LPVOID>(intptr_t(n)),
+                                CREATE_SUSPENDED, &id);
+        if (!h) return -1;
+        S().thread[n] = h;
+        if (!MakeContext(n, h)) {
+            TerminateThread(h, DWORD(-1));
+            JoinThread(S().thread[n]);
+            return -1;
+        }
+        SetLive(ctx, n, h);
+        KeepTogether();
+        ctx->taskid[n] = id;
+        int holder = std::atomic_ref<int>(ctx->taskno).load();
+        if (me >= 0 || holder < 0) SetTurn(ctx, n);
+        if (ResumeThread(h) == DWORD(-1)) {
+            SetLive(ctx, n, nullptr);
+            SetTurn(ctx, holder);
+            return -1;
+        }
+        // A task starting another runs it at once; the host hands it to the idle runner.
+        if (me >= 0) AwaitTurn(me, n);
+        handToRunner = me < 0 && holder < 0;
     }
-    if (me >= 0) AwaitTurn(ctx, me);
+    if (handToRunner) {
+        S().handed = n;
+        WynPlat_PassBaton(&S().runnerTurn.word);
+    }
     return n;
 }
 
@@ -379,9 +590,14 @@ int WINAPI VSKEXEC_WaitTask(tagVALUAREA* ctx) {
         return 1;
     }
     if (!OthersMayRun(ctx, me)) return 1;
-    Locked l;
+    // No lock: only the turn's holder hands the turn on, and what the choice reads is the
+    // runner's own (due times) or read whole (flags, live slots); a task the host starts
+    // meanwhile is seen on a later pass.
     int next = NextTurn(ctx, me);
-    if (next >= 0) PassTurn(ctx, me, next);
+    if (next >= 0) {
+        SetTurn(ctx, next);
+        SwitchTo(me, next);
+    }
     return 1;
 }
 
@@ -475,7 +691,8 @@ void WINAPI VSKEXEC_EndTasks(tagVALUAREA* ctx) {
         }
     }
     Locked l;
-    for (int t = 0; t < VSK_TASKS; ++t) JoinThread(t);
+    for (int t = 0; t < VSK_TASKS; ++t) JoinThread(S().thread[t]);
+    if (t_task < 0) StopRunner();
     std::atomic_ref<int>(ctx->taskno).store(-1);
     ctx->endtasks = nullptr;
     ForgetBindings();

@@ -14,7 +14,8 @@ inline constexpr char kCaption[] = "『Veskeran33』実行マネージャ(VSKEXE
 // Shows a message of the executor (printf-style).
 void Message(tagVALUAREA* ctx, const char* format, ...);
 
-// The calling thread's task, -1 outside the tasks. Read on every statement: the initial-exec
+// The calling thread's task, -1 outside the tasks: on the thread that runs the tasks' contexts,
+// the task whose context runs (switched with it). Read on every statement: the initial-exec
 // model reads it without a call (the library is loaded with the program).
 extern thread_local int t_task [[gnu::tls_model("initial-exec")]];
 

@@ -110,6 +110,20 @@ TEST(Tasks, TheTaskThreadsShareOneProcessor) {
     EXPECT_EQ(Num(h, 1), "0") << "statements run on another processor (negated)";
 }
 
+// A task's work is done as its own thread: what the platform keys by thread (the thread's id,
+// its last error, its message queue) stays the task's across the other tasks' statements.
+TEST(Tasks, EachTaskKeepsWhatThePlatformKeysByItsThread) {
+    ScriptHost h;
+    const char* body = "VSKTEST:IDENTITY(0); $9 = 0; $9 = 0; $1 = $1 + VSKTEST:IDENTITY(1);";
+    h.Write("T.SNA", body);
+    h.Write("MAIN.SNA", std::string("$1 = 0; TaskStart(1, \"T\"); TaskStart(2, \"T\");"
+                                    " TaskStart(3, \"T\"); ") +
+                            body + " Wait(10);");
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), "4") << "each of the four tasks found 1 (else: 2 its thread id, 0x10 "
+                                 "its last error, 0x100 its queue was wrong)";
+}
+
 double ProcessorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

@@ -1,8 +1,8 @@
 // A command library for the executor's and the host's tests (VSKTEST.DLL, also linked under
 // other names): a frame reporter, a command that holds the turn as an open box would, a
 // hundred and one trivial commands, a counter, the main screen's window through the host's
-// mailbox, a failing command, the host's pause of a task, and a watch for two tasks running
-// side by side.
+// mailbox, a failing command, the host's pause of a task, a watch for two tasks running side
+// by side, and a look at what the platform keeps for the calling task's thread.
 #include <windows.h>
 
 #include <atomic>
@@ -101,6 +101,32 @@ EXPORT int WINAPI VSK_ALONE(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
 // The processor the calling thread runs on.
 EXPORT int WINAPI VSK_PROCESSOR(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
     ResultNumber(ctx, frame, int(GetCurrentProcessorNumber()));
+    return 1;
+}
+
+// What the platform keys by thread, as the calling task's: step 0 sets the last error and posts
+// a message to the calling thread; step 1 (some hand-offs later) finds them as they were left.
+// The result of step 1 is 1, else the sum of 2 when the thread id is not the task's thread's,
+// 0x10 when the last error is not the one set, 0x100 when the queue held anything but that
+// message.
+EXPORT int WINAPI VSK_IDENTITY(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
+    int step = 0;
+    VSKVAL_ArgNumber(ctx, frame, 1, &step);
+    int me = ctx->taskno;
+    DWORD mark = 5000 + DWORD(me);
+    if (step == 0) {
+        PostThreadMessageA(GetCurrentThreadId(), WM_USER, me, 0);
+        SetLastError(mark);
+        ResultNumber(ctx, frame, 0);
+        return 1;
+    }
+    int wrong = GetCurrentThreadId() == ctx->taskid[me] ? 0 : 2;
+    if (GetLastError() != mark) wrong |= 0x10;
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) || msg.message != WM_USER ||
+        msg.wParam != WPARAM(me) || PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        wrong |= 0x100;
+    ResultNumber(ctx, frame, wrong ? wrong : 1);
     return 1;
 }
 

@@ -1,10 +1,8 @@
 // The thread's last error code, as the Windows functions set it.
 #include <windows.h>
 
-namespace {
-thread_local DWORD g_lastError = 0;
-}
+#include "kernel/identity.h"
 
-DWORD WINAPI GetLastError(void) { return g_lastError; }
+DWORD WINAPI GetLastError(void) { return wyn::CurrentIdentity().lastError; }
 
-void WINAPI SetLastError(DWORD code) { g_lastError = code; }
+void WINAPI SetLastError(DWORD code) { wyn::CurrentIdentity().lastError = code; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kernel/clock.h"
+#include "kernel/identity.h"
 #include "kernel/shared_objects.h"
 #include "kernel/waitable.h"
 
@@ -46,22 +47,14 @@ class Event final : public EventObject {
     uint64_t pulses_ = 0;
 };
 
-class Mutex;
-
-// The mutexes a thread owns, handed on as abandoned when it ends still owning them.
-struct OwnedMutexes {
-    std::vector<std::weak_ptr<Mutex>> list;
-    ~OwnedMutexes();
-};
-thread_local OwnedMutexes t_owned;
-
 class Mutex final : public Waitable, public std::enable_shared_from_this<Mutex> {
   public:
     bool Signaled(DWORD tid, uint64_t) const override { return owner_ == 0 || owner_ == tid; }
     bool Acquire(DWORD tid) override {
         if (owner_ != tid) {
             owner_ = tid;
-            t_owned.list.push_back(weak_from_this());
+            // Handed on as abandoned when the owner ends still owning it.
+            CurrentIdentity().owned.push_back(weak_from_this());
         }
         ++count_;
         bool abandoned = abandoned_;
@@ -85,8 +78,6 @@ class Mutex final : public Waitable, public std::enable_shared_from_this<Mutex> 
     unsigned count_ = 0;
     bool abandoned_ = false;
 };
-
-OwnedMutexes::~OwnedMutexes() { AbandonOwnedMutexes(); }
 
 // Names of events and mutexes, one namespace as the system has it (case-sensitive). The
 // entries are weak: a name lives as long as a handle to its object is open. Names are
@@ -189,7 +180,7 @@ DWORD WaitObjects(const std::vector<std::shared_ptr<Waitable>>& objects, bool al
 }  // namespace
 
 void AbandonOwnedMutexes() {
-    auto& list = t_owned.list;
+    auto& list = CurrentIdentity().owned;
     if (list.empty()) return;
     DWORD tid = CurrentThreadId();
     std::lock_guard<std::mutex> g(clock::KernelLock());
@@ -199,10 +190,7 @@ void AbandonOwnedMutexes() {
     clock::NotifyLocked();
 }
 
-DWORD CurrentThreadId() {
-    thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-    return id;
-}
+DWORD CurrentThreadId() { return CurrentIdentity().tid; }
 
 namespace {
 

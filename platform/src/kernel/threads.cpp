@@ -4,6 +4,7 @@
 // started (stopping a running thread at an arbitrary point would leave locks held), and are
 // refused with ERROR_ACCESS_DENIED on running ones.
 #include <windows.h>
+#include <wynplat.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 
 #include "kernel/clock.h"
+#include "kernel/identity.h"
 #include "kernel/waitable.h"
 
 namespace wyn::sync {
@@ -29,7 +31,8 @@ class Thread final : public Waitable {
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
     int priority = THREAD_PRIORITY_NORMAL;
-    std::condition_variable startCv;  // the creator waits for tid, the thread for release
+    ThreadIdentity* identity = nullptr;  // the thread's own record, until it ends
+    std::condition_variable startCv;     // the creator waits for tid, the thread for release
 };
 
 thread_local std::shared_ptr<Thread> t_self;  // the running thread's own record, if ours
@@ -41,6 +44,7 @@ HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)
 void Finish(Thread& t, DWORD code) {
     AbandonOwnedMutexes();
     std::lock_guard<std::mutex> g(clock::KernelLock());
+    t.identity = nullptr;
     if (t.exited) return;
     t.exitCode = code;
     t.exited = true;
@@ -54,7 +58,8 @@ void* Trampoline(void* arg) {
     t_self = self;
     {
         std::unique_lock<std::mutex> lock(clock::KernelLock());
-        self->tid = CurrentThreadId();
+        self->identity = &OwnIdentity();
+        self->tid = self->identity->tid;
         self->startCv.notify_all();
         self->startCv.wait(lock, [&] { return self->released || self->exited; });
         if (self->exited) return nullptr;  // terminated before it ever ran
@@ -259,3 +264,10 @@ DWORD WINAPI GetCurrentProcessorNumber(void) {
 HANDLE WINAPI GetCurrentThread(void) { return sync::kCurrentThread; }
 
 DWORD WINAPI GetCurrentThreadId(void) { return sync::CurrentThreadId(); }
+
+WynThreadIdentity* WynPlat_ThreadIdentityOf(HANDLE h) {
+    auto t = h == sync::kCurrentThread ? nullptr : sync::LookupThread(h);
+    if (!t) return nullptr;
+    std::lock_guard<std::mutex> g(clock::KernelLock());
+    return reinterpret_cast<WynThreadIdentity*>(t->exited ? nullptr : t->identity);
+}

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "audio/output.h"
+#include "kernel/identity.h"
 #include "user/remote_windows.h"
 #include "user/user.h"
 
@@ -18,21 +19,18 @@ std::unordered_map<DWORD, std::weak_ptr<Queue>>& Registry() {
     return *r;
 }
 
-struct QueueHolder {
-    std::shared_ptr<Queue> q;
-    ~QueueHolder() {
-        if (!q) return;
-        // The thread ends: senders waiting on it get 0 instead of waiting forever.
-        std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
-        q->alive = false;
-        for (auto& m : q->sent) m->done = true;
-        q->sent.clear();
-        q->posted.clear();
-        Registry().erase(q->threadId);
-        wyn::clock::NotifyLocked();
-    }
-};
-thread_local QueueHolder t_queue;
+// The queue's thread ends: senders waiting on it get 0 instead of waiting forever.
+void EndQueue(std::shared_ptr<void>& held) {
+    auto q = std::static_pointer_cast<Queue>(held);
+    held.reset();
+    std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
+    q->alive = false;
+    for (auto& m : q->sent) m->done = true;
+    q->sent.clear();
+    q->posted.clear();
+    Registry().erase(q->threadId);
+    wyn::clock::NotifyLocked();
+}
 
 std::atomic<DWORD> g_displayThread{0};
 std::atomic<UINT_PTR> g_nextTimerId{0x7F00};
@@ -182,14 +180,17 @@ void WaitForWork(const std::shared_ptr<Queue>& q) {
 }  // namespace
 
 std::shared_ptr<Queue> CurrentQueue() {
-    if (!t_queue.q) {
+    // The queue of the thread the caller goes by (a task's context runs as its task's thread).
+    wyn::ThreadIdentity& me = wyn::CurrentIdentity();
+    if (!me.queue) {
         auto q = std::make_shared<Queue>();
-        q->threadId = GetCurrentThreadId();
+        q->threadId = me.tid;
         std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
+        wyn::g_endQueue = &EndQueue;
         Registry()[q->threadId] = q;
-        t_queue.q = q;
+        me.queue = q;
     }
-    return t_queue.q;
+    return std::static_pointer_cast<Queue>(me.queue);
 }
 
 std::shared_ptr<Queue> QueueOfThread(DWORD threadId) {

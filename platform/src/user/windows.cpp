@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "kernel/identity.h"
 #include "user/remote_windows.h"
 #include "user/icons.h"
 #include "user/user.h"
@@ -204,20 +205,17 @@ POINT ClientOffsetInTop(HWND h) {
     return p;
 }
 
-namespace {
-thread_local HWND tScopeWindow = nullptr;
-thread_local RECT tScopePart{};
-}  // namespace
-
 DirtyPartScope::DirtyPartScope(HWND h, const RECT& part) {
-    tScopeWindow = h;
-    tScopePart = part;
+    wyn::ThreadIdentity& me = wyn::CurrentIdentity();
+    me.scopeWindow = h;
+    me.scopePart = part;
 }
-DirtyPartScope::~DirtyPartScope() { tScopeWindow = nullptr; }
+DirtyPartScope::~DirtyPartScope() { wyn::CurrentIdentity().scopeWindow = nullptr; }
 
 void MarkDirty(HWND h) {
-    if (h && h == tScopeWindow) {
-        MarkDirtyPart(h, tScopePart);
+    wyn::ThreadIdentity& me = wyn::CurrentIdentity();
+    if (h && h == me.scopeWindow) {
+        MarkDirtyPart(h, me.scopePart);
         return;
     }
     std::lock_guard<std::recursive_mutex> lk(WindowLock());
@@ -226,8 +224,9 @@ void MarkDirty(HWND h) {
 }
 
 void MarkDirtyUnlessMarked(HWND h) {
-    if (h && h == tScopeWindow) {
-        MarkDirtyPart(h, tScopePart);
+    wyn::ThreadIdentity& me = wyn::CurrentIdentity();
+    if (h && h == me.scopeWindow) {
+        MarkDirtyPart(h, me.scopePart);
         return;
     }
     std::lock_guard<std::recursive_mutex> lk(WindowLock());

@@ -602,6 +602,56 @@ TEST(ThreadAffinity, AThreadKeptOnOneProcessorRunsThereAlone) {
     EXPECT_EQ(SetThreadAffinityMask(GetCurrentThread(), mine), one) << "given back";
 }
 
+// A thread doing the work of another that sleeps meanwhile goes by that thread's identity:
+// its id, last error, message queue and the mutexes it takes are the other thread's, and its
+// own are as it left them when it goes back to them.
+TEST(ThreadIdentity, GoingByAnotherThreadsIdentityActsAsThatThread) {
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD otherId = 0;
+    HANDLE other = Start(
+        [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); },
+        release, 0, &otherId);
+    WynThreadIdentity* theirs = WynPlat_ThreadIdentityOf(other);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(WynPlat_ThreadIdentityOf(release), nullptr) << "an event is no thread";
+    const DWORD mine = GetCurrentThreadId();
+    WynThreadIdentity* own = WynPlat_CurrentThreadIdentity();
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    ASSERT_TRUE(PostThreadMessageA(mine, WM_USER + 1, 0, 0));
+    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
+    SetLastError(11);
+
+    WynPlat_AssumeThreadIdentity(theirs);
+    EXPECT_EQ(WynPlat_CurrentThreadIdentity(), theirs);
+    EXPECT_EQ(GetCurrentThreadId(), otherId);
+    EXPECT_EQ(GetLastError(), 0u) << "the other thread's last error";
+    SetLastError(22);
+    ASSERT_TRUE(PostThreadMessageA(otherId, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 2)) << "the other thread's queue";
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "and nothing of mine";
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    WynPlat_AssumeThreadIdentity(nullptr);
+
+    EXPECT_EQ(WynPlat_CurrentThreadIdentity(), own);
+    EXPECT_EQ(GetCurrentThreadId(), mine);
+    EXPECT_EQ(GetLastError(), 11u);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, UINT(WM_USER + 1));
+    EXPECT_FALSE(ReleaseMutex(m)) << "the other thread owns it";
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(release);
+    WaitForSingleObject(other, INFINITE);
+    EXPECT_EQ(WynPlat_ThreadIdentityOf(other), nullptr) << "gone with its thread";
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_ABANDONED))
+        << "the other thread ended owning it";
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+    CloseHandle(other);
+    CloseHandle(release);
+}
+
 namespace {
 struct Counter {
     CRITICAL_SECTION cs;
