@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -40,10 +41,14 @@ T Sym(void* lib, const char* name) {
     return reinterpret_cast<T>(lib ? dlsym(lib, name) : nullptr);
 }
 
+// WYN_DRIVERS_DIR names another folder to load the drivers from (another build of them, to
+// compare in the same minutes).
 Drivers Load(const char* drv, const char* lgt) {
     Drivers d;
-    void* a = dlopen((std::string(DRV_BIN_DIR) + "/" + drv).c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* b = dlopen((std::string(DRV_BIN_DIR) + "/" + lgt).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* env = std::getenv("WYN_DRIVERS_DIR");
+    const std::string dir = env && *env ? env : DRV_BIN_DIR;
+    void* a = dlopen((dir + "/" + drv).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* b = dlopen((dir + "/" + lgt).c_str(), RTLD_NOW | RTLD_LOCAL);
     d.view = Sym<KRNDRV_VIEW>(a, "DRV_VIEW");
     d.perspective = Sym<KRNDRV_PERSPECTIVE>(a, "DRV_PERSPECTIVE");
     d.bright = Sym<KRNLGT_BRIGHT>(b, "LGT_BRIGHT");
@@ -123,12 +128,17 @@ struct Scene {
         krn->light[2].range = 300.0;
     }
 
-    // The engine's stages in the engine's order.
+    // The engine's stages in the engine's order, its `task` word marking the stages to come.
     int Frame(const Drivers& d) {
+        krn->task = KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER;
         d.view(nullptr, 1);
-        if (!d.view(krn.get(), 0)) return 0;
-        if (!d.perspective(krn.get(), 0, 0)) return 0;
-        return d.bright(krn.get(), 0);
+        int ok = d.view(krn.get(), 0);
+        krn->task &= ~KRNTASK_VIEW;
+        ok = ok && d.perspective(krn.get(), 0, 0);
+        krn->task &= ~KRNTASK_PERSPECTIVE;
+        ok = ok && d.bright(krn.get(), 0);
+        krn->task = 0;
+        return ok;
     }
 };
 
