@@ -6,7 +6,6 @@
 // multiple of copying the scene chip array with memcpy in the same run ("x_memcpy"), both
 // the fastest of their runs.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "krn.h"
+#include "wynplat.h"
 
 namespace {
 
@@ -34,24 +34,26 @@ struct Drivers {
     KRNDRV_VIEW view = nullptr;
     KRNDRV_PERSPECTIVE perspective = nullptr;
     KRNLGT_BRIGHT bright = nullptr;
+    HMODULE lighting = nullptr;  // what the engine keeps as `lgtlib`
 };
 
 template <typename T>
-T Sym(void* lib, const char* name) {
-    return reinterpret_cast<T>(lib ? dlsym(lib, name) : nullptr);
+T Sym(HMODULE lib, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(lib ? GetProcAddress(lib, name) : nullptr));
 }
 
-// WYN_DRIVERS_DIR names another folder to load the drivers from (another build of them, to
-// compare in the same minutes).
+// Loaded through the platform, as the engine loads them. WYN_DRIVERS_DIR names another folder
+// to load them from (another build of them, to compare in the same minutes).
 Drivers Load(const char* drv, const char* lgt) {
     Drivers d;
     const char* env = std::getenv("WYN_DRIVERS_DIR");
     const std::string dir = env && *env ? env : DRV_BIN_DIR;
-    void* a = dlopen((dir + "/" + drv).c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* b = dlopen((dir + "/" + lgt).c_str(), RTLD_NOW | RTLD_LOCAL);
+    HMODULE a = LoadLibraryA((dir + "/" + drv).c_str());
+    HMODULE b = LoadLibraryA((dir + "/" + lgt).c_str());
     d.view = Sym<KRNDRV_VIEW>(a, "DRV_VIEW");
     d.perspective = Sym<KRNDRV_PERSPECTIVE>(a, "DRV_PERSPECTIVE");
     d.bright = Sym<KRNLGT_BRIGHT>(b, "LGT_BRIGHT");
+    d.lighting = b;
     return d;
 }
 
@@ -130,6 +132,7 @@ struct Scene {
 
     // The engine's stages in the engine's order, its `task` word marking the stages to come.
     int Frame(const Drivers& d) {
+        krn->lgtlib = d.lighting;
         krn->task = KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER;
         d.view(nullptr, 1);
         int ok = d.view(krn.get(), 0);

@@ -159,12 +159,14 @@ const Case kCases[] = {
 };
 
 // The three stages of one frame, called on their own (an empty `task` word) or as the engine
-// calls them within its frame (the word marks the stages still to come, and a view stage
-// followed by the perspective stage may project as it lists), with `change` made to the record
-// between the view and the perspective stage. Hashes what the raster driver reads.
+// calls them within its frame (the word marks the stages still to come and `lgtlib` names the
+// lighting driver: a view stage followed by the perspective stage may project as it lists, and
+// hand the chips it keeps to the lighting driver as it writes them), with `change` made to the
+// record between the view and the perspective stage. Hashes what the raster driver reads.
 uint64_t RunFrame(const drvtest::Transform& t, const drvtest::Lighting& l, tagKRN* krn, bool engine,
                   int view = 0, void (*change)(tagKRN*) = nullptr) {
     krn->task = engine ? KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER : 0;
+    krn->lgtlib = engine ? l.lib : nullptr;
     t.view(nullptr, 1);
     EXPECT_TRUE(t.view(krn, 0));
     if (engine) krn->task &= ~KRNTASK_VIEW;
@@ -201,8 +203,9 @@ TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {
 }
 
 // Within the engine's frame the view stage projects through the view its record was last
-// projected with (view 0 at first); a frame through another view, or a record changed between
-// the two stages, must still give the chips of the stages called one by one.
+// projected with (view 0 at first) and lights with the record as it finds it; a frame through
+// another view, or a record changed between the stages, must still give the chips of the
+// stages called one by one.
 TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
     struct Step {
         const char* what;
@@ -217,10 +220,17 @@ TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
         {"view 0 moved", 0, [](tagKRN* k) { k->view[0].xoffset = -40; }},
         {"the zoom changed", 0, [](tagKRN* k) { k->camera[0].zoom = 50.0; }},
         {"a shorter list", 0, [](tagKRN* k) { k->calc -= 100; }},
+        {"a light changed", 0, [](tagKRN* k) { k->light[2].red = 30; }},
+        {"the fog nearer", 0, [](tagKRN* k) { k->top = 400.0; }},
+        {"drawn without hardware", 0, [](tagKRN* k) { k->accwork = 0; }},
+        {"nothing changed since the last frame", 0, nullptr},
     };
-    for (const char* drv : {"drv_pasu.dll", "drv_nodo.dll"}) {
+    const char* const pairs[][2] = {{"drv_pasu.dll", "lgt_pasu.dll"},
+                                    {"drv_nodo.dll", "lgt_quil.dll"}};
+    for (const auto& pair : pairs) {
+        const char* drv = pair[0];
         const drvtest::Transform t = drvtest::LoadTransform(drv);
-        const drvtest::Lighting l = drvtest::LoadLighting("lgt_pasu.dll");
+        const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
         ASSERT_TRUE(t.view && t.perspective && l.bright) << drv;
         Frame engine(1), alone(1);
         for (Frame* f : {&engine, &alone}) {

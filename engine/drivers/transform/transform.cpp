@@ -216,7 +216,8 @@ struct Block {
 // Whole(src, v, d, j) for a chip wholly in front of the near plane (its camera-space vertices
 // and distances, j its place in the block), Part(w) for a chip cut at the near plane (w is the
 // listed chip). Turned(block, n) comes once a block's n vertices are in camera space, Ahead()
-// before each chip. A sink answers true when the list is full: the walk ends there.
+// before each chip, Done() after the block. A sink answers true when the list is full: the walk
+// ends there.
 template <class Sink>
 void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
     const int block = Apart(krn) ? kBlock : 1;
@@ -324,6 +325,7 @@ void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
                 if (sink.Part(w)) return;
             }
         }
+        sink.Done();
     }
 }
 
@@ -345,6 +347,7 @@ struct ListSink {
         return krn->calc >= krn->chipmax;
     }
     bool Part(const tagKRNCHIP& w) { return Append(krn, w); }
+    void Done() {}
 };
 
 // What the perspective stage projects with, from the view, the camera and the near plane of
@@ -480,16 +483,41 @@ inline void Place(tagKRNCHIP& o, const Placed& pl, const tagKRN3D v[3], Range& r
     }
 }
 
+// The lighting driver's entry that lights output chips as they are written, within the
+// engine's frame (the project's lighting drivers have it).
+typedef int (*LIGHTAHEAD)(tagKRN* krn, int first, int count);
+
+LIGHTAHEAD FindLightAhead(const tagKRN* krn) {
+    if (!krn->lgtlib || !(krn->task & KRNTASK_LIGHT)) return nullptr;
+    // A lighting driver without it is no failure of the frame.
+    const DWORD error = GetLastError();
+    const auto fn = reinterpret_cast<LIGHTAHEAD>(
+        reinterpret_cast<void*>(GetProcAddress(krn->lgtlib, "LGT_BRIGHTAHEAD")));
+    SetLastError(error);
+    return fn;
+}
+
 // Both stages in one walk, for a frame the engine runs: each listed chip is projected while it
-// is in the cache and only the kept ones are written, at their place in the projected list.
+// is in the cache and only the kept ones are written, at their place in the projected list, and
+// handed to the lighting driver (when `ahead`) a block at a time, while still in the cache.
 // `listed` counts the chips the view stage alone would have listed.
 struct ProjectingSink {
     tagKRN* krn;
     const Projection& p;
+    LIGHTAHEAD ahead;
     Range range;
-    int listed = 0, out = 0;
+    int listed = 0, out = 0, lit = 0;
     Projected pv;
-    ProjectingSink(tagKRN* k, const Projection& pr) : krn(k), p(pr) { range.zmax = pr.zmaxFrom; }
+    ProjectingSink(tagKRN* k, const Projection& pr, LIGHTAHEAD a) : krn(k), p(pr), ahead(a) {
+        range.zmax = pr.zmaxFrom;
+    }
+    void Done() {
+        if (!ahead || out == lit) return;
+        if (ahead(krn, lit, out - lit))
+            lit = out;
+        else
+            ahead = nullptr;  // the lighting stage lights the rest
+    }
     void Turned(const Block& b, int n) { pv.From(p, b.x, b.y, b.z, n); }
     void Ahead() {
         if (out + drv::kPrefetchAhead < krn->chipmax)
@@ -528,7 +556,8 @@ struct ProjectingSink {
 // confirm the view it guessed (the one this record last projected with) and to hand the list
 // over; any other view, or a record changed in between, makes it list and project again.
 struct Waiting {
-    const tagKRN* krn = nullptr;
+    tagKRN* krn = nullptr;
+    LIGHTAHEAD ahead = nullptr;  // the chips handed to the lighting driver, to be forgotten
     int camera = 0, view = 0;
     const tagKRNCHIP* lpchip = nullptr;
     const tagKRNCHIP* lpcalc = nullptr;
@@ -550,14 +579,25 @@ bool WholeFrame(const tagKRN* krn) {
     return (krn->task & both) == both && Apart(krn);
 }
 
+// Ends a frame's wait: the chips handed to the lighting driver are forgotten unless the list
+// is handed over.
+void EndWait(bool handedOver) {
+    Waiting& w = g_waiting;
+    if (w.krn && w.ahead && !handedOver) w.ahead(w.krn, 0, 0);
+    w.krn = nullptr;
+}
+
 int View(tagKRN* krn, int camera) {
-    g_waiting.krn = nullptr;
+    EndWait(false);
     if (camera < 0 || camera >= KRN_CAMERAMAX) return 0;
     krn->calc = 0;
     if (!krn->lpchip || !krn->lpcalc || krn->chipmax <= 0) return 1;
     const ViewSetup s = SetUpView(krn, camera);
     g_near = s.nearz;
     rVIEWLIMIT2 = s.nearz * s.nearz;
+    // The lighting driver forgets any chips handed to it before this frame.
+    LIGHTAHEAD ahead = FindLightAhead(krn);
+    if (ahead && !ahead(krn, 0, 0)) ahead = nullptr;
     if (!WholeFrame(krn)) {
         ListSink sink{krn};
         Walk(krn, s, sink);
@@ -571,7 +611,8 @@ int View(tagKRN* krn, int camera) {
     w.chipmax = krn->chipmax;
     w.setup = s;
     w.projection = SetUpProjection(krn, w.view, camera, s.nearz);
-    ProjectingSink sink(krn, w.projection);
+    w.ahead = ahead;
+    ProjectingSink sink(krn, w.projection, ahead);
     Walk(krn, s, sink);
     w.listed = sink.listed;
     w.out = sink.out;
@@ -628,8 +669,10 @@ void ProjectList(tagKRN* krn, const Projection& pr) {
 int Perspective(tagKRN* krn, int view, int camera) {
     Waiting& w = g_waiting;
     const bool waiting = w.krn == krn;
-    w.krn = nullptr;
-    if (view < 0 || view >= KRN_VIEWMAX || camera < 0 || camera >= KRN_CAMERAMAX) return 0;
+    if (view < 0 || view >= KRN_VIEWMAX || camera < 0 || camera >= KRN_CAMERAMAX) {
+        EndWait(false);
+        return 0;
+    }
     g_lastView.krn = krn;
     g_lastView.view = view;
     const Projection pr = SetUpProjection(krn, view, camera, g_near);
@@ -637,10 +680,12 @@ int Perspective(tagKRN* krn, int view, int camera) {
     if (waiting && krn->lpchip == w.lpchip && krn->lpcalc == w.lpcalc &&
         krn->chipmax == w.chipmax) {
         if (krn->calc == w.listed && camera == w.camera && SameProjection(pr, w.projection)) {
+            EndWait(true);
             w.range.Put(krn);
             krn->calc = w.out;
             return 1;
         }
+        EndWait(false);
         // Else the scene is listed again as the view stage was asked to, and that list is
         // projected as far as the caller's count says.
         const int count = krn->calc;
@@ -649,6 +694,7 @@ int Perspective(tagKRN* krn, int view, int camera) {
         Walk(krn, w.setup, sink);
         krn->calc = count;
     }
+    EndWait(false);
     ProjectList(krn, pr);
     return 1;
 }
