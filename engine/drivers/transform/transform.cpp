@@ -554,7 +554,9 @@ struct ProjectingSink {
 
 // A frame whose view stage has projected its list too, waiting for the perspective stage to
 // confirm the view it guessed (the one this record last projected with) and to hand the list
-// over; any other view, or a record changed in between, makes it list and project again.
+// over; any other view, or a record changed in between, makes it list and project again. One
+// for the process: the engine runs a frame's stages in a row from one thread, so frames of two
+// records never interleave.
 struct Waiting {
     tagKRN* krn = nullptr;
     LIGHTAHEAD ahead = nullptr;  // the chips handed to the lighting driver, to be forgotten
