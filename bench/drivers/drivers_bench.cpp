@@ -1,10 +1,11 @@
 // One frame's view, perspective and lighting stages over 11,308 chips (a ground of tiles
-// running from under the camera to beyond the far limit, so that chips are split at the near
-// plane, dropped by the far limit, culled and clipped), and over four copies of that ground in
-// one array (the same work per chip, in arrays four times the size), through each build of the
-// transform and lighting drivers as the engine calls them. Reported as chips per second and as a
-// multiple of copying the scene chip array with memcpy in the same run ("x_memcpy"), both
-// the fastest of their runs.
+// running from under the camera into the fog, so that chips are split at the near plane until
+// the list is full, clipped and fogged), and over four copies of that ground in one
+// array (the same work per chip, in arrays four times the size), through each build of the
+// transform and lighting drivers as the engine calls them within its frame (the `task` word
+// marking the stages to come, `lgtlib` naming the lighting driver). Reported as chips per second
+// and as a multiple of copying the scene chip array with memcpy in the same run ("x_memcpy"),
+// both the fastest of their runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

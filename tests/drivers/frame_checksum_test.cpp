@@ -202,7 +202,7 @@ TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {
     }
 }
 
-// Within the engine's frame the view stage projects through the view its record was last
+// Within the engine's frame the view stage projects through the view its record's camera last
 // projected with (view 0 at first) and lights with the record as it finds it; a frame through
 // another view, or a record changed between the stages, must still give the chips of the
 // stages called one by one.

@@ -1,8 +1,9 @@
 // The lighting driver: the third stage of the engine's frame. LGT_BRIGHT colours every chip of
 // the output list from the engine's ten lights, once per chip (flat) or once per vertex
 // (smooth), in world space (positions from the chip's source chip, normals as the transform
-// leaves them), and fogs the colour toward the background by distance. One source gives the
-// builds; LGT_BUILD picks the build's row of kBuilds.
+// leaves them), and fogs the colour toward the background by distance. Within the engine's
+// frame the transform driver hands it the chips as it writes them (LGT_BRIGHTAHEAD). One source
+// gives the builds; LGT_BUILD picks the build's row of kBuilds.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -2,7 +2,9 @@
 // scene chips into camera space, drops those beyond the far limit, splits those that cross the
 // near plane and fills the output list; DRV_PERSPECTIVE projects the list onto the view, sorts
 // out back faces and chips off the clip rectangle, compacts the list and records the depth
-// range. One source gives the three builds; DRV_BUILD picks the build's row of kBuilds.
+// range. Within the engine's frame both run in one walk over the scene array, and the kept
+// chips go on to the lighting driver as they are written (see ProjectingSink). One source
+// gives the three builds; DRV_BUILD picks the build's row of kBuilds.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -553,7 +555,7 @@ struct ProjectingSink {
 };
 
 // A frame whose view stage has projected its list too, waiting for the perspective stage to
-// confirm the view it guessed (the one this record last projected with) and to hand the list
+// confirm the view it guessed (the one this camera last projected with) and to hand the list
 // over; any other view, or a record changed in between, makes it list and project again. One
 // for the process: the engine runs a frame's stages in a row from one thread, so frames of two
 // records never interleave.
@@ -569,9 +571,10 @@ struct Waiting {
     Range range;
 };
 Waiting g_waiting;
+// The view each camera of the last record projected with last: the guess of its next frame.
 struct {
     const tagKRN* krn = nullptr;
-    int view = 0;
+    int view[KRN_CAMERAMAX] = {};
 } g_lastView;
 
 // The engine marks a frame's coming stages in `task`: a view stage followed by the perspective
@@ -607,7 +610,7 @@ int View(tagKRN* krn, int camera) {
     }
     Waiting& w = g_waiting;
     w.camera = camera;
-    w.view = g_lastView.krn == krn ? g_lastView.view : 0;
+    w.view = g_lastView.krn == krn ? g_lastView.view[camera] : 0;
     w.lpchip = krn->lpchip;
     w.lpcalc = krn->lpcalc;
     w.chipmax = krn->chipmax;
@@ -675,8 +678,11 @@ int Perspective(tagKRN* krn, int view, int camera) {
         EndWait(false);
         return 0;
     }
-    g_lastView.krn = krn;
-    g_lastView.view = view;
+    if (g_lastView.krn != krn) {
+        g_lastView.krn = krn;
+        for (int& v : g_lastView.view) v = 0;
+    }
+    g_lastView.view[camera] = view;
     const Projection pr = SetUpProjection(krn, view, camera, g_near);
     // Only a list still where the view stage wrote it holds the guessed view's chips.
     if (waiting && krn->lpchip == w.lpchip && krn->lpcalc == w.lpcalc &&
