@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "drvcommon.h"
@@ -536,3 +537,4 @@ DRVEXPORT int LGT_BRIGHTAHEAD(tagKRN* krn, int first, int count) {
     if (!krn) return 0;
     return BrightAhead(krn, first, count);
 }
+static_assert(std::is_same_v<decltype(&LGT_BRIGHTAHEAD), drv::LIGHTAHEAD>);

@@ -485,16 +485,16 @@ inline void Place(tagKRNCHIP& o, const Placed& pl, const tagKRN3D v[3], Range& r
     }
 }
 
+using drv::LIGHTAHEAD;
+
 // The lighting driver's entry that lights output chips as they are written, within the
 // engine's frame (the project's lighting drivers have it).
-typedef int (*LIGHTAHEAD)(tagKRN* krn, int first, int count);
-
 LIGHTAHEAD FindLightAhead(const tagKRN* krn) {
     if (!krn->lgtlib || !(krn->task & KRNTASK_LIGHT)) return nullptr;
     // A lighting driver without it is no failure of the frame.
     const DWORD error = GetLastError();
     const auto fn = reinterpret_cast<LIGHTAHEAD>(
-        reinterpret_cast<void*>(GetProcAddress(krn->lgtlib, "LGT_BRIGHTAHEAD")));
+        reinterpret_cast<void*>(GetProcAddress(krn->lgtlib, drv::kLightAhead)));
     SetLastError(error);
     return fn;
 }
