@@ -52,6 +52,10 @@ int FindLibrary(tagVALUAREA* ctx, const char* lib) {
         }
         ctx->hlib[i] = h;
         std::snprintf(ctx->libname[i], sizeof ctx->libname[i], "%s", lib);
+        // A library loaded afresh starts with no commands asked of it, even when the loader
+        // hands back the handle an unloaded library had.
+        g_table[i] = CommandTable{};
+        g_table[i].module = h;
         return i;
     }
     Message(ctx, "拡張コマンド・ライブラリが20個以上使用されています。");

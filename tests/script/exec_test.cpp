@@ -624,6 +624,10 @@ TEST(Binding, TwentyLibrariesAndAHundredCommandsAtMost) {
         EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
                                      U8(u8"拡張コマンド・ライブラリが20個以上使用されています。")});
     }
+    // Kept loaded, the library hands its handle back to the next load of the same file (L01 is
+    // VSKTEST): the fresh slot must not keep the commands asked of it before.
+    HMODULE kept = LoadLibraryA((std::string(h.ctx()->execdir) + "\\L01.DLL").c_str());
+    ASSERT_NE(kept, nullptr);
     for (int i = 0; i < VSK_LIBRARIES; ++i) {  // a fresh table for the next script
         if (h.ctx()->libname[i][0]) FreeLibrary(h.ctx()->hlib[i]);
         h.ctx()->libname[i][0] = 0;
@@ -636,6 +640,7 @@ TEST(Binding, TwentyLibrariesAndAHundredCommandsAtMost) {
         EXPECT_EQ(boxes.Texts(),
                   std::vector<std::string>{U8(u8"拡張コマンドが100個以上使用されています。")});
     }
+    FreeLibrary(kept);
 }
 
 struct MissingCase {
