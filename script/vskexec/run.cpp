@@ -63,6 +63,7 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
         if (path.empty()) return 0;
     }
     BYTE* code = nullptr;
+    size_t used = 0;  // bytes of code, 0: the whole block
     if (path.back() == 'B') {
         code = VSKCOMP_Unpack(ctx->hwnd, path.c_str());
     } else {
@@ -78,6 +79,8 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
             return 0;
         }
         code = job.lpnewtop;
+        // The compiler's block has room to spare beyond the code.
+        if (job.lpnew > job.lpnewtop) used = size_t(job.lpnew - job.lpnewtop);
     }
     if (!code) return 0;
 
@@ -90,7 +93,7 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
     // first line, which has no marker, is line 0.
     ctx->taskline[me] = 0;
 
-    OpenScript(ctx, code, VSKTASK_SizeMemory(ctx->hwnd, code));
+    OpenScript(ctx, code, used ? used : VSKTASK_SizeMemory(ctx->hwnd, code));
     int result = VSKEXEC_Mem(ctx, code);
     CloseScript(code);
 

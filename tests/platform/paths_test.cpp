@@ -58,6 +58,8 @@ TEST_F(Resolver, MapsSystemPathsOntoTheDisk) {
         {"\\data/Pic.bmp", "Data/Pic.BMP"},
         {"\\Data\\new.txt", "Data/new.txt"},      // a missing name is kept as written
         {"\\NoFolder\\X.Txt", "NoFolder/X.Txt"},  // never upper- or lower-cased
+        {"\\data\\No\\Deeper\\X.Txt", "Data/No/Deeper/X.Txt"},
+        {"\\Data\\No\\PIC.BMP", "Data/No/PIC.BMP"},
         {"\\data\\..\\SUB", "sub"},
         {"\\.\\sub\\.\\", "sub"},
         {"\\Data\\Pic.BMP.", "Data/Pic.BMP"},  // trailing dots go, as on the system

@@ -277,43 +277,56 @@ bool DriveRoot(char drive, std::string* root) {
 }
 
 bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
-    std::string cur;
-    if (!DriveRoot(path.drive, &cur)) {
+    std::string root;
+    if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
     const size_t n = path.parts.size();
+    // The path as written, and where each of its prefixes ends (ends[k]: k parts).
+    std::string written = root;
+    std::vector<size_t> ends(n + 1);
+    ends[0] = written.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (written.empty() || written.back() != '/') written += '/';
+        written += path.parts[k];
+        ends[k + 1] = written.size();
+    }
+    auto prefix = [&](size_t k) { return written.substr(0, ends[k]); };
     struct stat st;
-    // Most paths are written as they stand on disk, or name a missing entry of a folder that
-    // is: the whole path and then its folder are looked at first, which spares a look at
-    // every part above them (each of those exists as written when the longer path does).
-    size_t from = 0;
-    if (n > 0) {
-        std::string parent = cur;
-        for (size_t k = 0; k + 1 < n; ++k) parent = JoinLinux(parent, path.parts[k]);
-        std::string whole = JoinLinux(parent, path.parts[n - 1]);
-        if (lstat(whole.c_str(), &st) == 0) {
-            *linuxPath = whole;
-            return true;
-        }
-        if (n > 1 && lstat(parent.c_str(), &st) == 0) {
-            cur = parent;
-            from = n - 1;
+    // Most paths are written as they stand on disk, or name what is missing in a folder that
+    // is (a file, or a folder and a file in it): the whole path and the two above it are
+    // looked at first, longest first, which spares a look at every part above the first that
+    // stands as written (each of those stands as written too).
+    constexpr size_t kLooks = 3;
+    size_t from = 0;    // parts [0, from) stand as written
+    bool fromKnown = false;  // `st` holds what lstat said of prefix(from)
+    for (size_t k = n, looks = 0; k > 0 && looks < kLooks; --k, ++looks) {
+        if (lstat(prefix(k).c_str(), &st) == 0) {
+            from = k;
+            fromKnown = true;
+            break;
         }
     }
+    if (from == n) {
+        *linuxPath = written;
+        return true;
+    }
+    // The first part that was looked at as written and is not there (none: the walk starts
+    // from the root without knowing).
+    const size_t lookedAt = fromKnown || n <= kLooks ? from : n;
+    std::string cur = prefix(from);
     bool missing = false;
-    bool curKnown = from > 0;  // `st` holds what lstat said of `cur`
+    bool curKnown = fromKnown;
     for (size_t k = from; k < n; ++k) {
         const std::string& part = path.parts[k];
         std::string exact = JoinLinux(cur, part);
-        // The last part was looked at above whenever the walk starts at it.
-        bool looked = k == n - 1 && (from == n - 1 || n == 1);
         if (missing) {
             cur = exact;
             continue;
         }
         struct stat partSt;
-        if (!looked && lstat(exact.c_str(), &partSt) == 0) {
+        if (k != lookedAt && lstat(exact.c_str(), &partSt) == 0) {
             cur = exact;
             st = partSt;
             curKnown = true;
