@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include <wynplat.h>
@@ -55,14 +56,14 @@ void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
 }
 
 // The system cuts trailing dots and blanks from every name ("file." is "file").
-std::string TrimName(const std::string& part) {
+std::string_view TrimName(std::string_view part) {
     if (part == "." || part == "..") return part;
     size_t n = part.size();
     while (n > 0 && (part[n - 1] == '.' || part[n - 1] == ' ')) --n;
     return part.substr(0, n);
 }
 
-bool HasInvalidChars(const std::string& part, bool allowWildcards) {
+bool HasInvalidChars(std::string_view part, bool allowWildcards) {
     for (unsigned char c : part) {
         if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == ':') return true;
         if (!allowWildcards && (c == '*' || c == '?')) return true;
@@ -218,11 +219,11 @@ bool MakeFullPath(const std::string& p, FullPath* out) {
     while (i < p.size()) {
         size_t j = i;
         while (j < p.size() && !IsSep(p[j])) ++j;
-        std::string part = TrimName(p.substr(i, j - i));
+        std::string_view part = TrimName(std::string_view(p).substr(i, j - i));
         if (part == "..") {
             if (!out->parts.empty()) out->parts.pop_back();
         } else if (!part.empty() && part != ".") {
-            out->parts.push_back(part);
+            out->parts.emplace_back(part);
         }
         i = j + 1;
     }
@@ -293,6 +294,15 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
         ends[k + 1] = written.size();
     }
     auto prefix = [&](size_t k) { return written.substr(0, ends[k]); };
+    // lstat of a prefix, cut in place.
+    auto lstatPrefix = [&](size_t k, struct stat* out) {
+        if (ends[k] == written.size()) return lstat(written.c_str(), out);
+        char kept = written[ends[k]];
+        written[ends[k]] = '\0';
+        int r = lstat(written.c_str(), out);
+        written[ends[k]] = kept;
+        return r;
+    };
     struct stat st;
     // Most paths are written as they stand on disk, or name what is missing in a folder that
     // is (a file, or a folder and a file in it): the whole path and the two above it are
@@ -302,7 +312,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
     size_t from = 0;    // parts [0, from) stand as written
     bool fromKnown = false;  // `st` holds what lstat said of prefix(from)
     for (size_t k = n, looks = 0; k > 0 && looks < kLooks; --k, ++looks) {
-        if (lstat(prefix(k).c_str(), &st) == 0) {
+        if (lstatPrefix(k, &st) == 0) {
             from = k;
             fromKnown = true;
             break;
@@ -359,7 +369,7 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
     for (size_t i = start, j; i <= text.size(); i = j + 1) {
         j = i;
         while (j < text.size() && !IsSep(text[j])) ++j;
-        if (HasInvalidChars(text.substr(i, j - i), allowWildcards)) {
+        if (HasInvalidChars(std::string_view(text).substr(i, j - i), allowWildcards)) {
             SetLastError(ERROR_INVALID_NAME);
             return false;
         }
