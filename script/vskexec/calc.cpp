@@ -1,6 +1,8 @@
 // The expression evaluator: one expression of the bytecode into one value. Operators combine
 // by their binding levels (higher binds tighter, equal levels from the left); assignment takes
-// the whole rest of the expression; commands are operands and are called from here.
+// the whole rest of the expression; commands are operands and are called from here. A block's
+// statements run here too, one loop beside the compiled programs of their script.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -378,9 +380,9 @@ enum Block : BYTE { kSystemBlock, kUserBlock, kLocalBlock, kNoBlock };
 
 struct Op {
     OpCode code;
-    BYTE op;                            // the operator of a Combine
-    Block block;                        // of a variable
-    int32_t n;                          // a constant, or a variable's slot number
+    BYTE op;                               // the operator of a Combine
+    Block block;                           // of a variable
+    int32_t n;                             // a constant, or a variable's slot number
     const tagVALUEBLOCK* where = nullptr;  // a variable's block, bound when compiled
 };
 
@@ -744,8 +746,7 @@ struct Whole {
                 if (!CombineWholes(op->op, top, op->n)) return nullptr;
                 break;
             case OpCode::CombineVariable:
-                if (!ReadWhole(*op, &right) || !CombineWholes(op->op, top, right.v))
-                    return nullptr;
+                if (!ReadWhole(*op, &right) || !CombineWholes(op->op, top, right.v)) return nullptr;
                 break;
         }
     }

@@ -1,5 +1,6 @@
 // Running scripts: finding and loading a script file (compiled or source), running a code
-// block statement by statement, and compiling with the compiler's error shown.
+// block statement by statement (through the evaluator), and compiling with the compiler's
+// error shown.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -169,14 +169,15 @@ TEST_F(Resolver, SeesEveryChangeOfAFolderItLookedInto) {
     struct ChangeCase {
         const char* change;
         std::function<void(const TempFolder&)> make;
-        const char* path;     // looked up before and after the change
-        const char* before;   // relative to the temp folder
+        const char* path;    // looked up before and after the change
+        const char* before;  // relative to the temp folder
         const char* after;
     };
     const ChangeCase cases[] = {
         {"a file added", [](const TempFolder& f) { f.Write("Kept/New.TXT", "n"); },
          "\\KEPT\\new.txt", "Kept/new.txt", "Kept/New.TXT"},
-        {"a file removed", [](const TempFolder& f) { std::remove(f.Linux("Kept/Old.TXT").c_str()); },
+        {"a file removed",
+         [](const TempFolder& f) { std::remove(f.Linux("Kept/Old.TXT").c_str()); },
          "\\KEPT\\old.txt", "Kept/Old.TXT", "Kept/old.txt"},
         {"a file renamed into another case",
          [](const TempFolder& f) {

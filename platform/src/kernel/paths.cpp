@@ -97,7 +97,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 // keeps the time: such a folder must have stood still a while longer.
 bool SettledBefore(const timespec& changed, const timespec& scanStart) {
     time_t margin = changed.tv_nsec == 0 ? 3 : 0;
-    if (changed.tv_sec + margin != scanStart.tv_sec) return changed.tv_sec + margin < scanStart.tv_sec;
+    if (changed.tv_sec + margin != scanStart.tv_sec)
+        return changed.tv_sec + margin < scanStart.tv_sec;
     return changed.tv_nsec < scanStart.tv_nsec;
 }
 
@@ -141,7 +142,8 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         auto it = cache.folders.find(dir);
         if (it != cache.folders.end()) {
             const FolderNames& kept = it->second;
-            if (kept.dev == st.st_dev && kept.ino == st.st_ino && SameTime(kept.changed, st.st_mtim))
+            if (kept.dev == st.st_dev && kept.ino == st.st_ino &&
+                SameTime(kept.changed, st.st_mtim))
                 return Lookup(kept, name, found);
             cache.folders.erase(it);
         }
@@ -309,7 +311,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
     // looked at first, longest first, which spares a look at every part above the first that
     // stands as written (each of those stands as written too).
     constexpr size_t kLooks = 3;
-    size_t from = 0;    // parts [0, from) stand as written
+    size_t from = 0;         // parts [0, from) stand as written
     bool fromKnown = false;  // `st` holds what lstat said of prefix(from)
     for (size_t k = n, looks = 0; k > 0 && looks < kLooks; --k, ++looks) {
         if (lstatPrefix(k, &st) == 0) {
