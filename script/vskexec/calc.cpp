@@ -910,9 +910,12 @@ namespace {
 
 }  // namespace
 
-namespace vskexec {
-
-int RunBlock(tagVALUAREA* ctx, int me, const BYTE* code) {
+// Runs the block at `code` statement by statement: before each statement (and line marker) the
+// turn may pass, a paused task waits, system variable 7 is written and the task's flags are
+// answered. Each Loop pass of a script comes here, so the block runs in this one frame.
+int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
+    int me = RunningTask(ctx);
+    if (!ctx || !code || me < 0) return 0;
     CompiledScript* script = ScriptOf(code);
     if (script && script->ctx != ctx) script = nullptr;
     const BYTE* p = code;
@@ -946,8 +949,6 @@ int RunBlock(tagVALUAREA* ctx, int me, const BYTE* code) {
         p = next;
     }
 }
-
-}  // namespace vskexec
 
 namespace {
 

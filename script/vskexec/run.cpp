@@ -1,6 +1,6 @@
 // Running scripts: finding and loading a script file (compiled or source), running a code
-// block statement by statement (through the evaluator), and compiling with the compiler's
-// error shown.
+// block statement by statement (VSKEXEC_Mem, beside the evaluator), and compiling with the
+// compiler's error shown.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,12 +40,6 @@ int WINAPI VSKEXEC_Compile(tagVALUAREA* ctx, tagCOMPBLOCK* job) {
         VSKTASK_ErrorStop(ctx->hwnd, kCaption, text);
     }
     return 0;
-}
-
-int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
-    int me = RunningTask(ctx);
-    if (!ctx || !code || me < 0) return 0;
-    return RunBlock(ctx, me, code);
 }
 
 int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {

@@ -91,11 +91,6 @@ void CloseScript(const BYTE* code);
 struct CompiledScript;
 // The calling task's innermost loaded script whose code holds `code`, or nullptr.
 CompiledScript* ScriptOf(const BYTE* code);
-// Runs the block at `code` for task `me` statement by statement, as VSKEXEC_Mem does: before
-// each statement (and line marker) the turn may pass, a paused task waits, system variable 7
-// is written and the task's flags are answered. 1 at the block's end or on a return or break,
-// 0 on an end flag or a failed statement.
-int RunBlock(tagVALUAREA* ctx, int me, const BYTE* code);
 
 // Forgets the bound commands of every library (a new context, or the old one's end).
 void ForgetBindings();
