@@ -689,6 +689,9 @@ struct Whole {
     return end;
 }
 
+const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, const Op* ops,
+                     tagVALUE* target, tagVALUE* out);
+
 // Runs a compiled expression and makes its value (the assignment's store included), as the
 // long way would; `out` nullptr: the value is not wanted. nullptr, having changed nothing,
 // when the short way gives up.
@@ -719,6 +722,13 @@ struct Whole {
         }
         return Finish(ctx, code + prog.length, target, acc, out);
     }
+    return RunStack(ctx, code, prog, ops, target, out);
+}
+
+// The stack machine of Run, apart so that the short shapes' loop keeps its registers.
+[[gnu::noinline]] const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog,
+                                       const Op* ops, tagVALUE* target, tagVALUE* out) {
+    const Op* const last = ops + prog.count;
     Whole stack[Program::kMaxDepth];
     stack[0] = Whole{0, nullptr};  // every program pushes first; this keeps the compiler sure
     Whole* top = stack - 1;
