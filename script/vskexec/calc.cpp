@@ -674,17 +674,23 @@ struct Whole {
         value = tagVALUE{};
         value.mode = VSK_MODE_NUMBER;
     }
-    StoreWhole(&value, whole.v);
+    // The record is copied whole and its number written into the copy in place afterwards: a
+    // whole copy of a record just written in part would wait for those writes to land.
+    tagVALUE* made = target ? target : out;
     if (target) {
         // The store as the value library makes it: the old value released, the count of
         // stores moved on.
         Release(ctx, target);
-        value.flag = WORD(value.flag + 1);
         *target = value;
-    }
-    if (out) {
+        target->flag = WORD(value.flag + 1);
+    } else if (out) {
         Release(ctx, out);
         *out = value;
+    }
+    if (made) StoreWhole(made, whole.v);
+    if (target && out && out != target) {
+        Release(ctx, out);
+        *out = *target;
     }
     return end;
 }
