@@ -1,6 +1,8 @@
 // The expression evaluator: one expression of the bytecode into one value. Operators combine
 // by their binding levels (higher binds tighter, equal levels from the left); assignment takes
-// the whole rest of the expression; commands are operands and are called from here.
+// the whole rest of the expression; commands are operands and are called from here. A block's
+// statements run here too, one loop beside the compiled programs of their script.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -378,20 +380,30 @@ enum Block : BYTE { kSystemBlock, kUserBlock, kLocalBlock, kNoBlock };
 
 struct Op {
     OpCode code;
-    BYTE op;      // the operator of a Combine
-    Block block;  // of a variable
-    int32_t n;    // a constant, or a variable's slot number
+    BYTE op;                               // the operator of a Combine
+    Block block;                           // of a variable
+    int32_t n;                             // a constant, or a variable's slot number
+    const tagVALUEBLOCK* where = nullptr;  // a variable's block, bound when compiled
 };
 
-// A compiled expression: its ops, where its code ends and the variable it is assigned to.
+// A compiled expression: its ops, where its code ends and the variable it is assigned to. A
+// short program keeps its ops in itself, on the cache line the statement's run reads first.
 struct Program {
     static constexpr int kMaxOps = 256;
     static constexpr int kMaxDepth = 32;
-    int first = 0;  // the first op (in the script's pool, or the caller's buffer)
-    int count = 0;
-    int length = 0;           // bytes of code read
-    Block target = kNoBlock;  // the assigned variable's block, kNoBlock for none
+    static constexpr int kInline = 3;
+    const tagVALUEBLOCK* target = nullptr;  // the assigned variable's block, nullptr for none
     int32_t targetSlot = 0;
+    int32_t length = 0;  // bytes of code read
+    int32_t first = 0;   // the first op in the script's pool, when they are not kept here
+    uint16_t count = 0;
+    enum Shape : BYTE {
+        kStack,     // any: worked out on a stack
+        kChain,     // one operand, then only steps on a constant or a variable: one register
+        kSelfStep,  // a variable moved by a constant ($A = $A + 1): read and stored in place
+    } shape = kStack;
+    Op own[kInline];
+    const Op* Ops(const Op* pool) const { return count <= kInline ? own : pool + first; }
 };
 
 // Emits the ops of one expression into a bounded buffer, following the stack's depth.
@@ -536,22 +548,56 @@ const BYTE* CompileExpression(const BYTE* p, Emitter& e) {
     return p;
 }
 
-// Compiles the expression at `code` into `ops` (Program::kMaxOps at most). False when the
-// short way does not take it.
-bool Compile(const BYTE* code, Op* ops, Program* prog) {
+// The block a variable of `b` names for `task`; nullptr when the task has none.
+const tagVALUEBLOCK* BlockOf(tagVALUAREA* ctx, int task, Block b) {
+    switch (b) {
+        case kSystemBlock:
+            return &ctx->vbsystem;
+        case kUserBlock:
+            return &ctx->vbuser;
+        case kLocalBlock:
+            return task >= 0 && task < VSK_TASKS ? &ctx->vblocal[task] : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+bool IsPush(OpCode c) { return c == OpCode::Constant || c == OpCode::Variable; }
+bool IsStep(OpCode c) { return c == OpCode::CombineConstant || c == OpCode::CombineVariable; }
+
+// Compiles the expression at `code` into `ops` (Program::kMaxOps at most), its variables bound
+// to the blocks of `ctx` and `task`. False when the short way does not take it.
+bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* prog) {
     *prog = Program{};
     const BYTE* rhs = code;
     Op target{};
     if (const BYTE* after = VariableOp(code, &target); after && *after == VSKCODE_ASSIGN) {
-        prog->target = target.block;
+        prog->target = BlockOf(ctx, task, target.block);
+        if (!prog->target) return false;
         prog->targetSlot = target.n;
         rhs = after + 1;
     }
     Emitter e(ops);
     const BYTE* end = CompileExpression(rhs, e);
     if (!end) return false;
-    prog->count = e.Count();
+    prog->count = uint16_t(e.Count());
     prog->length = int(end - code);
+    bool chain = prog->count > 0 && IsPush(ops[0].code);
+    for (int i = 0; i < prog->count; ++i) {
+        Op& op = ops[i];
+        if (i > 0 && !IsStep(op.code)) chain = false;
+        if (op.code != OpCode::Variable && op.code != OpCode::CombineVariable) continue;
+        op.where = BlockOf(ctx, task, op.block);
+        if (!op.where) return false;
+    }
+    prog->shape = chain ? Program::kChain : Program::kStack;
+    // A comparison makes a fresh number: only arithmetic keeps the variable's record.
+    if (chain && prog->count == 2 && ops[0].code == OpCode::Variable &&
+        ops[0].where == prog->target && ops[0].n == prog->targetSlot &&
+        ops[1].code == OpCode::CombineConstant &&
+        (ops[1].op == VSKCODE_ADD || ops[1].op == VSKCODE_SUB || ops[1].op == VSKCODE_MUL ||
+         ops[1].op == VSKCODE_MOD))
+        prog->shape = Program::kSelfStep;
     return true;
 }
 
@@ -574,7 +620,9 @@ struct Whole {
             break;
         case VSKCODE_MOD: {
             if (b == 0) return false;
-            int64_t m = (a < 0 ? -a : a) % (b < 0 ? -b : b);
+            // Both magnitudes fit 32 bits (a is in range, b is a constant in range or a
+            // variable's 31-bit magnitude): the narrower division is the faster one.
+            int64_t m = uint32_t(a < 0 ? -a : a) % uint32_t(b < 0 ? -b : b);
             r = a < 0 ? -m : m;
             break;
         }
@@ -590,52 +638,114 @@ struct Whole {
     return true;
 }
 
-// The blocks a program's variables name, for the task whose script runs.
-class Blocks {
-  public:
-    Blocks(tagVALUAREA* ctx, int task) {
-        block_[kSystemBlock] = &ctx->vbsystem;
-        block_[kUserBlock] = &ctx->vbuser;
-        block_[kLocalBlock] = task >= 0 && task < VSK_TASKS ? &ctx->vblocal[task] : nullptr;
-    }
-    tagVALUE* Slot(Block b, int32_t n) const {
-        const tagVALUEBLOCK* block = block_[b];
-        return block ? SlotOf(*block, n) : nullptr;
-    }
-    // A variable's whole number, false when it holds anything else.
-    bool Read(Block b, int32_t n, Whole* out) const {
-        const tagVALUE* slot = Slot(b, n);
-        if (!slot || !IsWhole(*slot) || VskFaqHigh(slot) == kSign) return false;
-        *out = Whole{WholeOf(*slot), slot};
-        return true;
-    }
+// The slot a bound variable names, or nullptr outside its block (the value library's rule).
+[[gnu::always_inline]] inline tagVALUE* SlotIn(const tagVALUEBLOCK* block, int32_t n) {
+    return SlotOf(*block, n);
+}
 
-  private:
-    const tagVALUEBLOCK* block_[3];
-};
+// A bound variable's whole number, false when it holds anything else.
+[[gnu::always_inline]] inline bool ReadWhole(const Op& op, Whole* out) {
+    const tagVALUE* slot = SlotIn(op.where, op.n);
+    if (!slot || !IsWhole(*slot) || VskFaqHigh(slot) == kSign) return false;
+    *out = Whole{WholeOf(*slot), slot};
+    return true;
+}
+
+// Makes the value a program worked out, as the long way would: the assignment's store, then
+// the copy for `out` (nullptr: not wanted). The position after the expression.
+[[gnu::always_inline]] inline const BYTE* Finish(tagVALUAREA* ctx, const BYTE* end,
+                                                 tagVALUE* target, const Whole& whole,
+                                                 tagVALUE* out) {
+    if (target && whole.base == target) {
+        // The variable moved on from its own value: its record stays, with the new number and
+        // its count of stores moved on, as the long way's copy and store leave it.
+        StoreWhole(target, whole.v);
+        target->flag = WORD(target->flag + 1);
+        if (out) {
+            Release(ctx, out);
+            *out = *target;
+        }
+        return end;
+    }
+    tagVALUE value;
+    if (whole.base) {
+        std::memcpy(&value, whole.base, sizeof value);
+    } else {
+        value = tagVALUE{};
+        value.mode = VSK_MODE_NUMBER;
+    }
+    // The record is copied whole and its number written into the copy in place afterwards: a
+    // whole copy of a record just written in part would wait for those writes to land.
+    tagVALUE* made = target ? target : out;
+    if (target) {
+        // The store as the value library makes it: the old value released, the count of
+        // stores moved on.
+        Release(ctx, target);
+        *target = value;
+        target->flag = WORD(value.flag + 1);
+    } else if (out) {
+        Release(ctx, out);
+        *out = value;
+    }
+    if (made) StoreWhole(made, whole.v);
+    if (target && out && out != target) {
+        Release(ctx, out);
+        *out = *target;
+    }
+    return end;
+}
+
+const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, const Op* ops,
+                     tagVALUE* target, tagVALUE* out);
 
 // Runs a compiled expression and makes its value (the assignment's store included), as the
 // long way would; `out` nullptr: the value is not wanted. nullptr, having changed nothing,
 // when the short way gives up.
-[[gnu::always_inline]] inline const BYTE* Run(tagVALUAREA* ctx, int task, const BYTE* code,
+[[gnu::always_inline]] inline const BYTE* Run(tagVALUAREA* ctx, const BYTE* code,
                                               const Program& prog, const Op* ops, tagVALUE* out) {
-    Blocks blocks(ctx, task);
     tagVALUE* target = nullptr;
-    if (prog.target != kNoBlock) {
-        target = blocks.Slot(prog.target, prog.targetSlot);
+    if (prog.target) {
+        target = SlotIn(prog.target, prog.targetSlot);
         if (!target) return nullptr;
     }
+    if (prog.shape == Program::kSelfStep) {
+        if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
+        Whole acc{WholeOf(*target), target};
+        if (!CombineWholes(ops[1].op, &acc, ops[1].n)) return nullptr;
+        return Finish(ctx, code + prog.length, target, acc, out);
+    }
+    const Op* const last = ops + prog.count;
+    if (prog.shape == Program::kChain) {
+        Whole acc;
+        if (ops->code == OpCode::Constant)
+            acc = Whole{ops->n, nullptr};
+        else if (!ReadWhole(*ops, &acc))
+            return nullptr;
+        for (const Op* op = ops + 1; op != last; ++op) {
+            Whole right{op->n, nullptr};
+            if (op->code == OpCode::CombineVariable && !ReadWhole(*op, &right)) return nullptr;
+            if (!CombineWholes(op->op, &acc, right.v)) return nullptr;
+        }
+        return Finish(ctx, code + prog.length, target, acc, out);
+    }
+    return RunStack(ctx, code, prog, ops, target, out);
+}
+
+// The stack machine of Run, apart so that the short shapes' loop keeps its registers.
+[[gnu::noinline]] const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog,
+                                       const Op* ops, tagVALUE* target, tagVALUE* out) {
+    const Op* const last = ops + prog.count;
     Whole stack[Program::kMaxDepth];
     stack[0] = Whole{0, nullptr};  // every program pushes first; this keeps the compiler sure
     Whole* top = stack - 1;
     Whole right;
-    for (const Op* op = ops; op != ops + prog.count; ++op) {
+    for (const Op* op = ops; op != last; ++op) {
         switch (op->code) {
             case OpCode::Constant:
                 *++top = Whole{op->n, nullptr};
                 break;
             case OpCode::Variable:
-                if (!blocks.Read(op->block, op->n, ++top)) return nullptr;
+                if (!ReadWhole(*op, ++top)) return nullptr;
                 break;
             case OpCode::Not:
                 top->v = ~int32_t(top->v);
@@ -652,49 +762,19 @@ class Blocks {
                 if (!CombineWholes(op->op, top, op->n)) return nullptr;
                 break;
             case OpCode::CombineVariable:
-                if (!blocks.Read(op->block, op->n, &right) || !CombineWholes(op->op, top, right.v))
-                    return nullptr;
+                if (!ReadWhole(*op, &right) || !CombineWholes(op->op, top, right.v)) return nullptr;
                 break;
         }
     }
-    const Whole& whole = stack[0];
-    if (target && whole.base == target) {
-        // The variable moved on from its own value: its record stays, with the new number and
-        // its count of stores moved on, as the long way's copy and store leave it.
-        StoreWhole(target, whole.v);
-        target->flag = WORD(target->flag + 1);
-        if (out) {
-            Release(ctx, out);
-            *out = *target;
-        }
-        return code + prog.length;
-    }
-    tagVALUE value;
-    if (whole.base) {
-        value = *whole.base;
-    } else {
-        value = tagVALUE{};
-        value.mode = VSK_MODE_NUMBER;
-    }
-    StoreWhole(&value, whole.v);
-    if (target) {
-        // The store as the value library makes it: the old value released, the count of
-        // stores moved on.
-        Release(ctx, target);
-        value.flag = WORD(value.flag + 1);
-        *target = value;
-    }
-    if (out) {
-        Release(ctx, out);
-        *out = value;
-    }
-    return code + prog.length;
+    return Finish(ctx, code + prog.length, target, stack[0], out);
 }
 
 }  // namespace
 
 // The compiled expressions of a script that a task runs, kept while the script is loaded.
 struct vskexec::CompiledScript {
+    tagVALUAREA* ctx = nullptr;  // the context its programs are bound to
+    int task = -1;               // the task that loaded it
     const BYTE* code = nullptr;
     size_t size = 0;
     std::vector<int32_t> at;  // per offset: 0 not compiled yet, -1 not taken, k: programs[k - 1]
@@ -713,35 +793,39 @@ std::vector<std::unique_ptr<CompiledScript>> g_scripts[VSK_TASKS];
     Op ops[Program::kMaxOps];
     Program prog;
     int32_t& k = s.at[size_t(code - s.code)];
-    if (!Compile(code, ops, &prog)) return k = -1;
-    prog.first = int(s.ops.size());
-    s.ops.insert(s.ops.end(), ops, ops + prog.count);
+    if (!Compile(s.ctx, s.task, code, ops, &prog)) return k = -1;
+    if (prog.count <= Program::kInline) {
+        std::copy(ops, ops + prog.count, prog.own);
+    } else {
+        prog.first = int(s.ops.size());
+        s.ops.insert(s.ops.end(), ops, ops + prog.count);
+    }
     s.programs.push_back(prog);
     return k = int32_t(s.programs.size());
 }
 
 // Runs the expression at `code` of `s` the short way, compiling it the first time.
-[[gnu::always_inline]] inline const BYTE* ShortWayIn(tagVALUAREA* ctx, int task, CompiledScript& s,
+// `checkContext` false: the caller knows that `s` was loaded under `ctx`.
+template <bool checkContext = true>
+[[gnu::always_inline]] inline const BYTE* ShortWayIn(tagVALUAREA* ctx, CompiledScript& s,
                                                      const BYTE* code, tagVALUE* out) {
+    if (checkContext && ctx != s.ctx) return nullptr;
     int32_t k = s.at[size_t(code - s.code)];
-    if (k == 0) k = CompileInto(s, code);
-    if (k < 0) return nullptr;
+    if (k <= 0) [[unlikely]] {
+        if (k < 0 || (k = CompileInto(s, code)) < 0) return nullptr;
+    }
     const Program& prog = s.programs[size_t(k - 1)];
-    return Run(ctx, task, code, prog, s.ops.data() + prog.first, out);
+    return Run(ctx, code, prog, prog.Ops(s.ops.data()), out);
 }
 
 // Tries the short way on `code`, through the calling task's compiled scripts when the code is
 // one of theirs, else compiled for this once.
 const BYTE* ShortWay(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out) {
-    int task = CurrentTask();
-    if (task >= 0) {
-        if (CompiledScript* s = ScriptOf(code)) return ShortWayIn(ctx, task, *s, code, out);
-    } else {
-        task = RunningTask(ctx);
-    }
+    if (CompiledScript* s = ScriptOf(code)) return ShortWayIn(ctx, *s, code, out);
     Op ops[Program::kMaxOps];
     Program prog;
-    return Compile(code, ops, &prog) ? Run(ctx, task, code, prog, ops, out) : nullptr;
+    return Compile(ctx, RunningTask(ctx), code, ops, &prog) ? Run(ctx, code, prog, ops, out)
+                                                            : nullptr;
 }
 
 const BYTE* LongWay(tagVALUAREA* ctx, const BYTE* code, tagVALUE* out);
@@ -786,10 +870,12 @@ const BYTE* ResolveVariable(tagVALUAREA* ctx, const BYTE* p, tagVALUEBLOCK* bloc
     return p;
 }
 
-void OpenScript(const BYTE* code, size_t size) {
+void OpenScript(tagVALUAREA* ctx, const BYTE* code, size_t size) {
     int task = CurrentTask();
     if (task < 0 || task >= VSK_TASKS || !code) return;
     auto s = std::make_unique<CompiledScript>();
+    s->ctx = ctx;
+    s->task = task;
     s->code = code;
     s->size = size;
     s->at.assign(size, 0);
@@ -812,11 +898,16 @@ CompiledScript* ScriptOf(const BYTE* code) {
     return nullptr;
 }
 
-const BYTE* Statement(tagVALUAREA* ctx, CompiledScript* script, const BYTE* code) {
-    if (script) {
-        if (const BYTE* end = ShortWayIn(ctx, CurrentTask(), *script, code, nullptr)) return end;
-    } else if (const BYTE* end = ShortWay(ctx, code, nullptr)) {
-        return end;
+}  // namespace vskexec
+
+namespace {
+
+// The statement at `code` that the script's compiled programs did not take (or of no script):
+// the short way compiled for this once, else the long way; its value dropped.
+[[gnu::noinline]] const BYTE* OtherStatement(tagVALUAREA* ctx, CompiledScript* script,
+                                             const BYTE* code) {
+    if (!script) {
+        if (const BYTE* end = ShortWay(ctx, code, nullptr)) return end;
     }
     tagVALUE value{};
     const BYTE* end = LongWay(ctx, code, &value);
@@ -824,7 +915,56 @@ const BYTE* Statement(tagVALUAREA* ctx, CompiledScript* script, const BYTE* code
     return end;
 }
 
-}  // namespace vskexec
+// Stores the running task and line in system variable 7.
+[[gnu::always_inline]] inline void NoteRunning(tagVALUAREA* ctx, int task) {
+    tagVALUE* slot = ctx->vbsystem.lpvalue + VSK_SYS_RUNNING;
+    if (!OwnsNothing(*slot)) VSKVAL_Clear(ctx, &ctx->vbsystem, VSK_SYS_RUNNING);
+    slot->mode = VSK_MODE_NUMBER;
+    VskSetDword(slot, 0, DWORD(task));
+    VskSetDword(slot, 1, DWORD(ctx->taskline[task]));
+}
+
+}  // namespace
+
+// Runs the block at `code` statement by statement: before each statement (and line marker) the
+// turn may pass, a paused task waits, system variable 7 is written and the task's flags are
+// answered. Each Loop pass of a script comes here, so the block runs in this one frame.
+int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
+    int me = RunningTask(ctx);
+    if (!ctx || !code || me < 0) return 0;
+    CompiledScript* script = ScriptOf(code);
+    if (script && script->ctx != ctx) script = nullptr;
+    const BYTE* p = code;
+    // The turn is a task thread's matter (TurnMayPass): `me` is the calling thread's task then.
+    const bool taskThread = CurrentTask() >= 0;
+    const uint32_t others = ~(uint32_t(1) << (me & 31));
+    for (;;) {
+        if (taskThread && (t_fresh || (g_liveTasks.load() & others) != 0)) VSKEXEC_WaitTask(ctx);
+        DWORD flags = Flags(ctx, me);
+        if (flags) [[unlikely]] {
+            if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
+                AwaitResume(ctx, me);
+                continue;
+            }
+            NoteRunning(ctx, me);
+            if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) return 1;
+            if (flags & VSK_TASKFLAG_END) return 0;
+        } else {
+            NoteRunning(ctx, me);
+        }
+        if (*p == VSKCODE_LINE) {
+            ctx->taskline[me] = Read16(p + 1);
+            p += 3;
+            continue;
+        }
+        if (*p == VSKCODE_END) return 1;
+        const BYTE* next = script ? ShortWayIn<false>(ctx, *script, p, nullptr) : nullptr;
+        if (!next) next = OtherStatement(ctx, script, p);
+        // A statement that reads nothing would be read again for ever.
+        if (!next || next == p) return 0;
+        p = next;
+    }
+}
 
 namespace {
 

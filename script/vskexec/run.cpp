@@ -1,5 +1,6 @@
 // Running scripts: finding and loading a script file (compiled or source), running a code
-// block statement by statement, and compiling with the compiler's error shown.
+// block statement by statement (VSKEXEC_Mem, beside the evaluator), and compiling with the
+// compiler's error shown.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,16 +25,6 @@ std::string Find(tagVALUAREA* ctx, const std::string& name) {
     return {};
 }
 
-// Stores the running task and line in system variable 7.
-void NoteRunning(tagVALUAREA* ctx, int task) {
-    tagVALUE* slot = ctx->vbsystem.lpvalue + VSK_SYS_RUNNING;
-    if (slot->mode != VSK_MODE_NUMBER && slot->mode != VSK_MODE_EMPTY)
-        VSKVAL_Clear(ctx, &ctx->vbsystem, VSK_SYS_RUNNING);
-    slot->mode = VSK_MODE_NUMBER;
-    VskSetDword(slot, 0, DWORD(task));
-    VskSetDword(slot, 1, DWORD(ctx->taskline[task]));
-}
-
 void SendName(tagVALUAREA* ctx, const char* path) {
     std::string line = std::string("@N ") + path;
     if (VSKEXEC_SendTracer(ctx, nullptr)) VSKEXEC_SendTracer(ctx, line.c_str());
@@ -49,34 +40,6 @@ int WINAPI VSKEXEC_Compile(tagVALUAREA* ctx, tagCOMPBLOCK* job) {
         VSKTASK_ErrorStop(ctx->hwnd, kCaption, text);
     }
     return 0;
-}
-
-int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
-    int me = RunningTask(ctx);
-    if (!ctx || !code || me < 0) return 0;
-    const BYTE* p = code;
-    CompiledScript* script = ScriptOf(code);
-    for (;;) {
-        if (TurnMayPass()) VSKEXEC_WaitTask(ctx);
-        DWORD flags = Flags(ctx, me);
-        if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
-            AwaitResume(ctx, me);
-            continue;
-        }
-        NoteRunning(ctx, me);
-        if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) return 1;
-        if (flags & VSK_TASKFLAG_END) return 0;
-        if (*p == VSKCODE_LINE) {
-            ctx->taskline[me] = Read16(p + 1);
-            p += 3;
-            continue;
-        }
-        if (*p == VSKCODE_END) return 1;
-        const BYTE* next = Statement(ctx, script, p);
-        // A statement that reads nothing would be read again for ever.
-        if (!next || next == p) return 0;
-        p = next;
-    }
 }
 
 int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
@@ -95,6 +58,7 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
         if (path.empty()) return 0;
     }
     BYTE* code = nullptr;
+    size_t used = 0;  // bytes of code, 0: the whole block
     if (path.back() == 'B') {
         code = VSKCOMP_Unpack(ctx->hwnd, path.c_str());
     } else {
@@ -110,6 +74,8 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
             return 0;
         }
         code = job.lpnewtop;
+        // The compiler's block has room to spare beyond the code.
+        if (job.lpnew > job.lpnewtop) used = size_t(job.lpnew - job.lpnewtop);
     }
     if (!code) return 0;
 
@@ -122,7 +88,7 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
     // first line, which has no marker, is line 0.
     ctx->taskline[me] = 0;
 
-    OpenScript(code, VSKTASK_SizeMemory(ctx->hwnd, code));
+    OpenScript(ctx, code, used ? used : VSKTASK_SizeMemory(ctx->hwnd, code));
     int result = VSKEXEC_Mem(ctx, code);
     CloseScript(code);
 

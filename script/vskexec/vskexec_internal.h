@@ -87,14 +87,11 @@ const BYTE* ResolveVariable(tagVALUAREA* ctx, const BYTE* p, tagVALUEBLOCK* bloc
 // A script the calling task has loaded, from its load to its end: the evaluator keeps what it
 // compiled of the script's expressions while the code stays where it is. Outside the tasks
 // nothing is kept.
-void OpenScript(const BYTE* code, size_t size);
+void OpenScript(tagVALUAREA* ctx, const BYTE* code, size_t size);
 void CloseScript(const BYTE* code);
 struct CompiledScript;
 // The calling task's innermost loaded script whose code holds `code`, or nullptr.
 CompiledScript* ScriptOf(const BYTE* code);
-// Runs the statement at `code` (of `script`, when not nullptr) as VSKEXEC_Calc would, its value
-// dropped. The position after it, or nullptr on failure.
-const BYTE* Statement(tagVALUAREA* ctx, CompiledScript* script, const BYTE* code);
 
 // Forgets the bound commands of every library (a new context, or the old one's end).
 void ForgetBindings();

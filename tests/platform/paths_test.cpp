@@ -1,8 +1,13 @@
 // The path resolver: separators, drives, case, Shift-JIS names, "..", limits.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -53,6 +58,8 @@ TEST_F(Resolver, MapsSystemPathsOntoTheDisk) {
         {"\\data/Pic.bmp", "Data/Pic.BMP"},
         {"\\Data\\new.txt", "Data/new.txt"},      // a missing name is kept as written
         {"\\NoFolder\\X.Txt", "NoFolder/X.Txt"},  // never upper- or lower-cased
+        {"\\data\\No\\Deeper\\X.Txt", "Data/No/Deeper/X.Txt"},
+        {"\\Data\\No\\PIC.BMP", "Data/No/PIC.BMP"},
         {"\\data\\..\\SUB", "sub"},
         {"\\.\\sub\\.\\", "sub"},
         {"\\Data\\Pic.BMP.", "Data/Pic.BMP"},  // trailing dots go, as on the system
@@ -143,6 +150,76 @@ TEST_F(Resolver, GivesLinuxPathsTheSystemForm) {
     EXPECT_EQ(Resolve(t.Linux(U8(u8"日本/表.txt"))), t.Linux(U8(u8"日本/表.txt")));
     char tiny[4];
     EXPECT_EQ(WynPlat_ToSystemPath("/usr/bin", tiny, sizeof tiny), 0);
+}
+
+// Sets the change time of folder `rel` of `t`.
+void SetFolderTime(const TempFolder& t, const std::string& rel, timespec when) {
+    timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, t.Linux(rel).c_str(), times, 0), 0) << rel;
+}
+
+timespec SecondsFromNow(time_t seconds, long nanoseconds) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return timespec{now.tv_sec + seconds, nanoseconds};
+}
+
+// A folder whose names the resolver has kept from an earlier look: each change is seen at once.
+TEST_F(Resolver, SeesEveryChangeOfAFolderItLookedInto) {
+    struct ChangeCase {
+        const char* change;
+        std::function<void(const TempFolder&)> make;
+        const char* path;    // looked up before and after the change
+        const char* before;  // relative to the temp folder
+        const char* after;
+    };
+    const ChangeCase cases[] = {
+        {"a file added", [](const TempFolder& f) { f.Write("Kept/New.TXT", "n"); },
+         "\\KEPT\\new.txt", "Kept/new.txt", "Kept/New.TXT"},
+        {"a file removed",
+         [](const TempFolder& f) { std::remove(f.Linux("Kept/Old.TXT").c_str()); },
+         "\\KEPT\\old.txt", "Kept/Old.TXT", "Kept/old.txt"},
+        {"a file renamed into another case",
+         [](const TempFolder& f) {
+             std::rename(f.Linux("Kept/Old.TXT").c_str(), f.Linux("Kept/OLD.txt").c_str());
+         },
+         "\\kept\\old.txt", "Kept/Old.TXT", "Kept/OLD.txt"},
+        {"a folder made", [](const TempFolder& f) { f.MakeDir("Kept/Deeper"); },
+         "\\kept\\deeper\\x.txt", "Kept/deeper/x.txt", "Kept/Deeper/x.txt"},
+    };
+    for (const auto& c : cases) {
+        TempFolder f;
+        f.MakeDir("Kept");
+        f.Write("Kept/Old.TXT", "o");
+        // Long unchanged, so that what a look finds in it may be kept.
+        SetFolderTime(f, "Kept", SecondsFromNow(-3600, 500000000));
+        EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.before)) << c.change;
+        EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.before)) << c.change << ", asked again";
+        c.make(f);
+        EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.after)) << c.change;
+    }
+}
+
+// A folder whose time a later change might leave as it is (a time not yet past, or whole
+// seconds from a filesystem that keeps no fraction) is looked into every time.
+TEST_F(Resolver, KeepsNothingOfAFolderThatMayChangeWithoutANewTime) {
+    struct TimeCase {
+        const char* what;
+        timespec time;
+    };
+    const TimeCase cases[] = {
+        {"a time in the future", SecondsFromNow(3600, 250000000)},
+        {"whole seconds, a second ago", SecondsFromNow(-1, 0)},
+    };
+    for (const auto& c : cases) {
+        TempFolder f;
+        f.MakeDir("Kept");
+        SetFolderTime(f, "Kept", c.time);
+        EXPECT_EQ(Resolve(f.Sys() + "\\KEPT\\new.txt"), f.Linux("Kept/new.txt")) << c.what;
+        f.Write("Kept/New.TXT", "n");
+        SetFolderTime(f, "Kept", c.time);  // as if the change had left the time as it was
+        EXPECT_EQ(Resolve(f.Sys() + "\\KEPT\\new.txt"), f.Linux("Kept/New.TXT")) << c.what;
+    }
 }
 
 TEST(Text, ConvertsCodePages) {

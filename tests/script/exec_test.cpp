@@ -463,6 +463,45 @@ TEST(Evaluator, AStatementRunAgainFollowsWhatItsVariablesHoldNow) {
     EXPECT_EQ(texts.back(), U8(u8"加算により、数値が有効桁を超えました。"));
 }
 
+// A variable moved by a constant ($1 = $1 + 2) is read and stored in place once compiled: each
+// pass still follows what it holds then (a fraction, a string, a negative zero, a sum that
+// leaves the range), and a comparison of the variable with a constant makes a fresh number.
+struct StepCase {
+    const char* source;
+    const char* expect;      // display text of $1
+    const char8_t* message;  // the last message, nullptr: none
+};
+const StepCase kSteps[] = {
+    {"$1 = 5; Loop(3) { $1 = $1 + 2; };", "11", nullptr},
+    {"$1 = 5; Loop(3) { $1 = $1 - 7; };", "-16", nullptr},
+    {"$A = 4; Loop(2) { $A = $A + 3; }; $1 = $A;", "10", nullptr},
+    {"$1 = 1; $9 = 0; Loop(4) { $9 = $9 + 1; $1 = $1 * 3; If($9 == 2) { $1 = 0.5; }; };", "4.5",
+     nullptr},
+    {"$1 = 1; $9 = 0; Loop(3) { $9 = $9 + 1; If($9 == 2) { $1 = \"a\"; }; $1 = $1 % 5; };", "\"a\"",
+     u8"指定された2つのFAQの型が数値型ではありません。"},
+    {"$1 = 17; Loop(2) { $1 = $1 % 5; };", "2", nullptr},
+    {"$1 = 3; Loop(2) { $1 = $1 == 3; };", "0", nullptr},
+    {"$1 = 999999998; Loop(3) { $1 = $1 + 1; };", "999999999",
+     u8"加算により、数値が有効桁を超えました。"},
+};
+
+TEST(Evaluator, AVariableMovedByAConstantFollowsWhatItHolds) {
+    for (const StepCase& c : kSteps) {
+        ScriptHost h;
+        h.Write("MAIN.SNA", c.source);
+        Boxes boxes;
+        h.Run("MAIN");
+        EXPECT_EQ(Num(h, 1), c.expect) << c.source;
+        auto texts = boxes.Texts();
+        if (!c.message) {
+            EXPECT_TRUE(texts.empty()) << c.source << ": " << texts.front();
+            continue;
+        }
+        ASSERT_FALSE(texts.empty()) << c.source;
+        EXPECT_EQ(texts.back(), U8(c.message)) << c.source;
+    }
+}
+
 // What is compiled of a script goes with it: scripts loaded one after another (very likely at
 // one address) run their own statements, and a sub-script's locals are those of its own frame.
 TEST(Evaluator, CompiledStatementsBelongToTheirScriptAndItsFrame) {

@@ -6,11 +6,14 @@
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include <wynplat.h>
 
@@ -53,14 +56,14 @@ void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
 }
 
 // The system cuts trailing dots and blanks from every name ("file." is "file").
-std::string TrimName(const std::string& part) {
+std::string_view TrimName(std::string_view part) {
     if (part == "." || part == "..") return part;
     size_t n = part.size();
     while (n > 0 && (part[n - 1] == '.' || part[n - 1] == ' ')) --n;
     return part.substr(0, n);
 }
 
-bool HasInvalidChars(const std::string& part, bool allowWildcards) {
+bool HasInvalidChars(std::string_view part, bool allowWildcards) {
     for (unsigned char c : part) {
         if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == ':') return true;
         if (!allowWildcards && (c == '*' || c == '?')) return true;
@@ -68,20 +71,102 @@ bool HasInvalidChars(const std::string& part, bool allowWildcards) {
     return false;
 }
 
+// The names of a folder, as one scan found them: each name folded to ASCII lower case leads
+// to the first in byte order of the entries that fold to it, so that the choice repeats.
+struct FolderNames {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec changed{};
+    std::unordered_map<std::string, std::string> byFolded;
+};
+
+std::string FoldAscii(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
+// when any later change must give the folder another time. A time without a fraction may come
+// from a filesystem that keeps whole seconds (or two), where a change in the same seconds
+// keeps the time: such a folder must have stood still a while longer.
+bool SettledBefore(const timespec& changed, const timespec& scanStart) {
+    time_t margin = changed.tv_nsec == 0 ? 3 : 0;
+    if (changed.tv_sec + margin != scanStart.tv_sec)
+        return changed.tv_sec + margin < scanStart.tv_sec;
+    return changed.tv_nsec < scanStart.tv_nsec;
+}
+
+// Folders scanned for a name in another case, kept while each stays the same folder (device
+// and inode) with the same change time: adding, removing or renaming an entry changes it.
+struct FolderCache {
+    static constexpr size_t kFolders = 64;
+    static constexpr size_t kNames = 8192;  // a larger folder is scanned every time
+    std::mutex m;
+    std::unordered_map<std::string, FolderNames> folders;
+};
+
+FolderCache& TheFolderCache() {
+    static FolderCache* cache = new FolderCache;
+    return *cache;
+}
+
+bool Lookup(const FolderNames& names, const std::string& name, std::string* found) {
+    auto it = names.byFolded.find(FoldAscii(name));
+    if (it == names.byFolded.end()) return false;
+    *found = it->second;
+    return true;
+}
+
 // The entry of `dir` whose name equals `name` without regard to case; the first in byte order
-// when several do, so that the choice repeats.
-bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
+// when several do, so that the choice repeats. `known`: what lstat said of `dir` just before,
+// when it says so much that stat would say the same (not a link).
+bool FindNoCase(const std::string& dir, const std::string& name, std::string* found,
+                const struct stat* known = nullptr) {
+    timespec scanStart{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &scanStart);
+    struct stat st;
+    if (known && !S_ISLNK(known->st_mode))
+        st = *known;
+    else if (stat(dir.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) return false;
+    FolderCache& cache = TheFolderCache();
+    {
+        std::lock_guard<std::mutex> g(cache.m);
+        auto it = cache.folders.find(dir);
+        if (it != cache.folders.end()) {
+            const FolderNames& kept = it->second;
+            if (kept.dev == st.st_dev && kept.ino == st.st_ino &&
+                SameTime(kept.changed, st.st_mtim))
+                return Lookup(kept, name, found);
+            cache.folders.erase(it);
+        }
+    }
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
-    bool any = false;
+    FolderNames names;
+    names.dev = st.st_dev;
+    names.ino = st.st_ino;
+    names.changed = st.st_mtim;
     while (dirent* e = readdir(d)) {
         std::string entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        if (!EqualNoCaseUtf8(entry, name)) continue;
-        if (!any || entry < *found) *found = entry;
-        any = true;
+        auto [it, added] = names.byFolded.try_emplace(FoldAscii(entry), entry);
+        if (!added && entry < it->second) it->second = entry;
     }
     closedir(d);
+    bool any = Lookup(names, name, found);
+    if (SettledBefore(names.changed, scanStart) && names.byFolded.size() <= FolderCache::kNames) {
+        std::lock_guard<std::mutex> g(cache.m);
+        if (cache.folders.size() >= FolderCache::kFolders) cache.folders.clear();
+        cache.folders.insert_or_assign(dir, std::move(names));
+    }
     return any;
 }
 
@@ -136,11 +221,11 @@ bool MakeFullPath(const std::string& p, FullPath* out) {
     while (i < p.size()) {
         size_t j = i;
         while (j < p.size() && !IsSep(p[j])) ++j;
-        std::string part = TrimName(p.substr(i, j - i));
+        std::string_view part = TrimName(std::string_view(p).substr(i, j - i));
         if (part == "..") {
             if (!out->parts.empty()) out->parts.pop_back();
         } else if (!part.empty() && part != ".") {
-            out->parts.push_back(part);
+            out->parts.emplace_back(part);
         }
         i = j + 1;
     }
@@ -157,7 +242,11 @@ std::string FullPathText(const FullPath& path) {
     return s;
 }
 
-std::string FullPathSystemText(const FullPath& path) { return FromUtf8(FullPathText(path), 932); }
+std::string FullPathSystemText(const FullPath& path) {
+    std::string text = FullPathText(path);
+    // ASCII is the same bytes in Shift-JIS: most paths need no converter.
+    return IsAsciiOnly(text) ? text : FromUtf8(text, 932);
+}
 
 char CdDriveLetter() {
     const char* named = getenv("WYN_CDROM_DRIVE");
@@ -191,21 +280,73 @@ bool DriveRoot(char drive, std::string* root) {
 }
 
 bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
-    std::string cur;
-    if (!DriveRoot(path.drive, &cur)) {
+    std::string root;
+    if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    const size_t n = path.parts.size();
+    // The path as written, and where each of its prefixes ends (ends[k]: k parts).
+    std::string written = root;
+    std::vector<size_t> ends(n + 1);
+    ends[0] = written.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (written.empty() || written.back() != '/') written += '/';
+        written += path.parts[k];
+        ends[k + 1] = written.size();
+    }
+    auto prefix = [&](size_t k) { return written.substr(0, ends[k]); };
+    // lstat of a prefix, cut in place.
+    auto lstatPrefix = [&](size_t k, struct stat* out) {
+        if (ends[k] == written.size()) return lstat(written.c_str(), out);
+        char kept = written[ends[k]];
+        written[ends[k]] = '\0';
+        int r = lstat(written.c_str(), out);
+        written[ends[k]] = kept;
+        return r;
+    };
+    struct stat st;
+    // Most paths are written as they stand on disk, or name what is missing in a folder that
+    // is (a file, or a folder and a file in it): the whole path and the two above it are
+    // looked at first, longest first, which spares a look at every part above the first that
+    // stands as written (each of those stands as written too).
+    constexpr size_t kLooks = 3;
+    size_t from = 0;         // parts [0, from) stand as written
+    bool fromKnown = false;  // `st` holds what lstat said of prefix(from)
+    for (size_t k = n, looks = 0; k > 0 && looks < kLooks; --k, ++looks) {
+        if (lstatPrefix(k, &st) == 0) {
+            from = k;
+            fromKnown = true;
+            break;
+        }
+    }
+    if (from == n) {
+        *linuxPath = written;
+        return true;
+    }
+    // The first part that was looked at as written and is not there (none: the walk starts
+    // from the root without knowing).
+    const size_t lookedAt = fromKnown || n <= kLooks ? from : n;
+    std::string cur = prefix(from);
     bool missing = false;
-    for (const std::string& part : path.parts) {
+    bool curKnown = fromKnown;
+    for (size_t k = from; k < n; ++k) {
+        const std::string& part = path.parts[k];
         std::string exact = JoinLinux(cur, part);
-        struct stat st;
-        if (missing || lstat(exact.c_str(), &st) == 0) {
+        if (missing) {
             cur = exact;
             continue;
         }
+        struct stat partSt;
+        if (k != lookedAt && lstat(exact.c_str(), &partSt) == 0) {
+            cur = exact;
+            st = partSt;
+            curKnown = true;
+            continue;
+        }
         std::string found;
-        if (FindNoCase(cur, part, &found)) {
+        if (FindNoCase(cur, part, &found, curKnown ? &st : nullptr)) {
+            curKnown = false;
             cur = JoinLinux(cur, found);
         } else {
             cur = exact;
@@ -230,7 +371,7 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
     for (size_t i = start, j; i <= text.size(); i = j + 1) {
         j = i;
         while (j < text.size() && !IsSep(text[j])) ++j;
-        if (HasInvalidChars(text.substr(i, j - i), allowWildcards)) {
+        if (HasInvalidChars(std::string_view(text).substr(i, j - i), allowWildcards)) {
             SetLastError(ERROR_INVALID_NAME);
             return false;
         }
@@ -360,7 +501,9 @@ std::string WindowsDirLinux() {
         dir = JoinLinux(dir, "wyntower/windows");
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    MakeFolders(dir, 0755);
+    // Asked on every search for a bare name: one look when the folder is there already.
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) MakeFolders(dir, 0755);
     return dir;
 }
 
@@ -376,13 +519,16 @@ bool RuntimeDirStatus(std::string* chosen, int* err) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     *chosen = dir;
     *err = 0;
+    struct stat st;
+    // Asked on every look for another program's window: one look when the folder is usable.
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
+        return true;
     // The first refusal on the way down says why when the folder is not there afterwards.
     int made = 0;
     for (size_t i = 1; i <= dir.size(); ++i) {
         if (i != dir.size() && dir[i] != '/') continue;
         if (mkdir(dir.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST && !made) made = errno;
     }
-    struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
         *err = made ? made : errno;
         return false;
