@@ -46,12 +46,14 @@ WINBASEAPI size_t WynPlat_FromUtf8(const char* text, int codePage, char* out, si
 //    clock jumps to the earliest deadline. So one thread's Sleep(n) advances the clock by n,
 //    and threads sleeping side by side wake in deadline order at their own deadlines.
 // The counted threads are the main thread, threads from CreateThread (while not suspended)
-// and any other thread from its first wait on. When nothing happens for 100 ms of real time
-// and every counted thread outside the layer's waits sleeps in the kernel and has had no
-// processor time all that while (blocked outside the layer, say joining a thread), the clock
-// reaches the earliest deadline anyway, so that nothing hangs; a thread that is merely slow,
-// short of processor time or waiting now and then for a disk or another program's reply (the
-// X server's) holds it back, so a run takes the same virtual time on a slow machine.
+// and any other thread from its first wait on. When nothing happens for 100 ms of real time,
+// every counted thread outside the layer's waits sleeps in the kernel (not for a disk) and has
+// had no processor time all that while, and no other thread of the process is runnable
+// (blocked outside the layer, say joining a thread), the clock reaches the earliest deadline
+// anyway, so that nothing hangs; a thread that is merely slow, short of processor time,
+// waiting for a disk or now and then for another program's reply (the X server's), or joining
+// a helper thread that is runnable, holds it back, so a run takes the same virtual time on a
+// slow machine.
 WINBASEAPI uint64_t WynPlat_ClockMicros(void);
 WINBASEAPI void WynPlat_SetVirtualClock(int on);
 WINBASEAPI int WynPlat_IsVirtualClock(void);

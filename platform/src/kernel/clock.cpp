@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <wynplat.h>
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -166,8 +167,8 @@ void CountCallerLocked(State& s) {
 
 void MarkBlockedLocked(State& s, bool blocked) { s.counted[Tid()] = blocked; }
 
-// A thread's run state from /proc ('R' running or runnable, 'S' or 'D' asleep in the kernel),
-// or 0 when it has ended.
+// A thread's run state from /proc ('R' running or runnable, 'S' asleep in the kernel, 'D'
+// waiting for a device), or 0 when it has ended.
 char RunState(pid_t tid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
@@ -191,12 +192,35 @@ bool ProcessorTime(pid_t tid, uint64_t* ns) {
     return true;
 }
 
+// Whether a thread of the process that the clock does not count (a helper thread of a
+// program or a library) is runnable now. A counted thread blocked outside the layer may be
+// waiting for just that thread: joining it as it ends, or for a lock it holds while a busy
+// machine keeps it from a processor.
+bool UncountedThreadRunnableLocked(State& s) {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return false;
+    const pid_t self = Tid();
+    bool runnable = false;
+    while (dirent* e = readdir(dir)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (tid <= 0 || tid == self || s.counted.count(tid)) continue;
+        if (RunState(tid) == 'R') {
+            runnable = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return runnable;
+}
+
 // True when every counted thread outside the clock's waits is blocked outside the layer: it
-// sleeps in the kernel now and has had no processor time since a look at least kStall ago,
-// with nothing happening in between. A snapshot of the state alone would take a thread that
-// is caught waiting for a moment (for the X server's reply, a disk read) for a blocked one,
-// and move virtual time on by however often that happens on this machine. A thread that runs
-// or waits for a processor (state R) is making progress, however slowly.
+// sleeps in the kernel now (state S) and has had no processor time since a look at least
+// kStall ago, with nothing happening in between, and no other thread of the process is
+// runnable at either look. A snapshot of the state alone would take a thread that is caught
+// waiting for a moment (for the X server's reply) for a blocked one, and move virtual time on
+// by however often that happens on this machine. A thread that runs or waits for a processor
+// (state R) is making progress, however slowly, and so is one waiting for a disk (state D),
+// which ends without the clock; so is a counted thread waiting for a runnable helper thread.
 bool CountedThreadsStuckLocked(State& s, std::chrono::steady_clock::time_point now) {
     StallSample& last = s.stall;
     std::vector<std::pair<pid_t, uint64_t>> cpu;
@@ -205,12 +229,12 @@ bool CountedThreadsStuckLocked(State& s, std::chrono::steady_clock::time_point n
         if (it->second) continue;  // in a wait of the clock
         const char state = RunState(it->first);
         if (state == 0) continue;  // it is ending
-        if (state != 'S' && state != 'D') asleep = false;
+        if (state != 'S') asleep = false;
         uint64_t ns = 0;
         ProcessorTime(it->first, &ns);  // unreadable, it stays 0: the state alone decides
         cpu.emplace_back(it->first, ns);
     }
-    if (!asleep) {
+    if (!asleep || UncountedThreadRunnableLocked(s)) {
         last.valid = false;
         return false;
     }

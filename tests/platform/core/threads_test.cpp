@@ -242,6 +242,33 @@ TEST_F(VirtualTime, AThreadWorkingOutsideTheLayerHoldsTheClockBack) {
     EXPECT_EQ(Now() - t0, 50000u);
 }
 
+TEST_F(VirtualTime, AThreadJoiningARunnableHelperHoldsTheClockBack) {
+    // The main thread blocks in join() on a helper thread that the clock does not count and
+    // that stays runnable (as one kept from a processor on a busy machine, or one holding a
+    // lock the main thread waits for): the main thread sleeps in the kernel without processor
+    // time, yet the process is making progress, so the sleeper's deadline waits for the helper.
+    std::atomic<bool> working{true};
+    std::atomic<pid_t> tid{0};
+    bool wokeDuringWork = true;
+    const uint64_t t0 = Now();
+    std::thread sleeper([&] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        Sleep(50);
+        wokeDuringWork = working;
+    });
+    while (tid == 0 || RunState(tid) != 'S') std::this_thread::yield();
+    std::thread helper([&] {
+        // Runnable all along, never in the layer; long enough for several looks of the clock.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until) {}
+        working = false;
+    });
+    helper.join();
+    sleeper.join();
+    EXPECT_FALSE(wokeDuringWork) << "virtual time moved on while a helper thread was runnable";
+    EXPECT_EQ(Now() - t0, 50000u);
+}
+
 namespace {
 
 // Two threads taking turns through batons: each notes whose turn it found, and the partner
