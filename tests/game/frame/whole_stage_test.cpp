@@ -863,6 +863,16 @@ const FirstRunway kFirstRunways[] = {
 
 class FirstApproach : public WholeStage, public ::testing::WithParamInterface<FirstRunway> {};
 
+// The text with the letter of each "information X." as '?': the airport draws the letter anew
+// each time a stage starts.
+std::string AnyInformation(std::string text) {
+    const std::string word = "information ";
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if (at + word.size() + 1 < text.size() && text[at + word.size() + 1] == '.')
+            text[at + word.size()] = '?';
+    return text;
+}
+
 TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     const FirstRunway& c = GetParam();
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
@@ -874,7 +884,8 @@ TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     ASSERT_GE(slot, 0) << r.explain;
     const std::string s = std::to_string(slot) + " ";
     // On its first call, before any approach of its own: the runways offered, one answer.
-    EXPECT_NE(r.trace.find(" caption " + std::string(c.call) + "\n"), std::string::npos)
+    EXPECT_NE(AnyInformation(r.trace).find(" caption " + AnyInformation(c.call) + "\n"),
+              std::string::npos)
         << programrun::Lines(r.trace, "radio");
     EXPECT_NE(r.trace.find("menu " + s + "selected 0 items " + c.offered + "\n"), std::string::npos)
         << programrun::Lines(r.trace, "menu");
