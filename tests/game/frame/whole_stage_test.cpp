@@ -912,6 +912,36 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, FirstApproach, ::testing::ValuesIn(kFirst
                              return std::string(i.param.stage) + way;
                          });
 
+TEST_F(WholeStage, ADepartureSentToRunway04BacktracksAndTakesOffIntoTheWind) {
+    // Stage 8: ground offers the departure at spot 6 runway 34R or 04; given 04, it taxis north
+    // along A and west along G to the hold of 04, and once cleared backtracks along the runway,
+    // turns round beyond the threshold and takes off to the north-east, before the arrival on
+    // 04 lands.
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage08.replay");
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage08", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int dep = SlotOfScript(r.trace, "dep6w"), arr = SlotOfScript(r.trace, "rwy04");
+    ASSERT_GE(dep, 0) << r.explain;
+    ASSERT_GE(arr, 0) << r.explain;
+    const std::string d = std::to_string(dep) + " ", a = std::to_string(arr) + " ";
+    EXPECT_NE(r.trace.find("menu " + d + "selected 0 items 3 700 704 012\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_EQ(Count(r.trace, "command " + d + "item 704 "), 1)
+        << programrun::Lines(r.trace, "command");
+    EXPECT_NE(r.trace.find(" caption JAL 121, wind 40 at 18, runway 04, cleared for take off.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_TRUE(InOrder(r.trace, {"script " + d + "out6_04 1", "script " + d + "a04 1",
+                                  "status " + d + "94100 a0000", "status " + d + "a20b0 a8040",
+                                  "phase " + d + "200 700", "script " + d + "sid_HIKARI1 1",
+                                  "phase " + a + "400 200"}))
+        << programrun::FlowLines(r.trace);
+    EXPECT_EQ(Count(r.trace, "script " + d + "out6_34r 1\n"), 0) << programrun::FlowLines(r.trace);
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
+
 // A crew on the ground asks ground for something its script offers answers to, played well:
 // stage 6's aircraft at remote spot 9 asks for a tow to spot 4, and once it is approved a tug
 // (ground event 6) pushes it back onto taxilane A and tows it north into spot 4, where the tug
