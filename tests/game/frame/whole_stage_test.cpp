@@ -162,11 +162,12 @@ class WholeStage : public RunFolderTest {
         setenv("WYN_RUNTIME_DIR", (run + "/rt").c_str(), 1);
         const std::string tests = WYN_TEST_STAGES "/rjtt/";
         const std::string sample = WYN_SAMPLE_STAGES "/rjtt/";
-        const std::string make =
-            "'" + binDir + "/stagemake' '" + folder + "' '" + sample + "stage01.stage' '" + sample +
-            "stage02.stage' '" + sample + "stage03.stage' '" + sample + "stage04.stage' '" +
-            sample + "stage05.stage' '" + sample + "stage06.stage' '" + sample +
-            "stage07.stage' '" + tests + "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
+        const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + sample +
+                                 "stage01.stage' '" + sample + "stage02.stage' '" + sample +
+                                 "stage03.stage' '" + sample + "stage04.stage' '" + sample +
+                                 "stage05.stage' '" + sample + "stage06.stage' '" + sample +
+                                 "stage07.stage' '" + sample + "stage08.stage' '" + tests +
+                                 "notclear.stage' '" + tests + "nearmiss.stage' >/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0);
     }
     void TearDown() override { programrun::EndHandOver(folder, "rjtt"); }
@@ -560,7 +561,7 @@ void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 const CourseStage kCourse[] = {{"stage01", 1037, 10000}, {"stage02", 1037, 5000},
                                {"stage03", 1937, 5000},  {"stage04", 1435, 5000},
                                {"stage05", 1635, 5000},  {"stage06", 835, 5000},
-                               {"stage07", 1335, 5000}};
+                               {"stage07", 1335, 5000},  {"stage08", 1135, 5000}};
 
 // The replay with every event `ms` later.
 std::string Later(const std::string& replay, int ms) {
@@ -807,13 +808,14 @@ INSTANTIATE_TEST_SUITE_P(Stage05, TrainingFlight, ::testing::ValuesIn(kTrainingA
                          });
 
 // An arrival is given its runway on its first call: stage 6's from the west asks nothing, stage
-// 7's from the north-west asks for a runway change to 16R. Approach's menu offers 34L and 16R,
-// and the arrival flies the way of the runway it is given, lands there and taxis to a gate of
-// that runway's side.
+// 7's from the north-west asks for a runway change to 16R. Approach's menu offers 34L and 16R
+// (and, to stage 8's from the south-west in a north-east wind, 04 as well), and the arrival flies
+// the way of the runway it is given, lands there and taxis to a gate of that runway's side.
 struct FirstRunway {
     const char* stage;
     const char* replay;
     const char* script;             // the arrival's first script
+    const char* offered;            // approach's menu on the first call: count and items
     const char* item;               // approach's answer
     const char* call;               // the arrival's first call as the radio shows it
     std::vector<std::string> flow;  // its lines in order, after "<slot> "
@@ -827,12 +829,13 @@ const std::vector<std::string> kBy16R = {
     "status 1a010 20000",  "status 22030 24030", "phase 400 200",
     "status 24030 40000",  "script in16r_0 1",   "status 44060 600c0"};
 const FirstRunway kFirstRunways[] = {
-    {"stage06", "stage06.replay", "arrrw", "203",
+    {"stage06", "stage06.replay", "arrrw", "2 200 203", "203",
      "Tokyo Approach, JAL 1517, leaving 5800, information E.", kBy16R, "script %d rwy34l 1",
      "JAL 1517, Tokyo Tower, runway 16R, cleared to land, wind 340 at 6."},
     {"stage06",
      "stage06_34l.replay",
      "arrrw",
+     "2 200 203",
      "200",
      "Tokyo Approach, JAL 1517, leaving 5800, information E.",
      {"status 300000 19010", "status 19010 1a010", "script rwy34l 1", "script app_lng 1",
@@ -840,12 +843,35 @@ const FirstRunway kFirstRunways[] = {
       "status 24030 40000", "script in34l_5 1"},
      "script %d rwy16r 1",
      "JAL 1517, Tokyo Tower, runway 34L, cleared to land, wind 340 at 6."},
-    {"stage07", "stage07.replay", "arrrc", "203",
+    {"stage07", "stage07.replay", "arrrc", "2 200 203", "203",
      "Tokyo Approach, ANA 255, request runway change, runway 16R.", kBy16R, "script %d rwy34l 1",
      "ANA 255, Tokyo Tower, runway 16R, cleared to land, wind 350 at 7."},
+    // Given 04: straight on onto its final, off by G near its far end, east along G and south
+    // along A to spot 6.
+    {"stage08",
+     "stage08.replay",
+     "arrsw",
+     "3 200 203 205",
+     "205",
+     "Tokyo Approach, JAL 1519, leaving 5800, information E.",
+     {"status 300000 19010", "status 19010 1a010", "script rwy04 1", "status 1a010 20000",
+      "status 22030 24030", "phase 400 200", "status 24030 40000", "script in04_6 1", "phase 0 200",
+      "phase 200 500", "status 44060 600c0"},
+     "script %d rwy34l 1",
+     "JAL 1519, Tokyo Tower, runway 04, cleared to land, wind 40 at 18."},
 };
 
 class FirstApproach : public WholeStage, public ::testing::WithParamInterface<FirstRunway> {};
+
+// The text with the letter of each "information X." as '?': the airport draws the letter anew
+// each time a stage starts.
+std::string AnyInformation(std::string text) {
+    const std::string word = "information ";
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        if (at + word.size() + 1 < text.size() && text[at + word.size() + 1] == '.')
+            text[at + word.size()] = '?';
+    return text;
+}
 
 TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     const FirstRunway& c = GetParam();
@@ -857,10 +883,11 @@ TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
     const int slot = SlotOfScript(r.trace, c.script);
     ASSERT_GE(slot, 0) << r.explain;
     const std::string s = std::to_string(slot) + " ";
-    // On its first call, before any approach of its own: both runways, one answer.
-    EXPECT_NE(r.trace.find(" caption " + std::string(c.call) + "\n"), std::string::npos)
+    // On its first call, before any approach of its own: the runways offered, one answer.
+    EXPECT_NE(AnyInformation(r.trace).find(" caption " + AnyInformation(c.call) + "\n"),
+              std::string::npos)
         << programrun::Lines(r.trace, "radio");
-    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items 2 200 203\n"), std::string::npos)
+    EXPECT_NE(r.trace.find("menu " + s + "selected 0 items " + c.offered + "\n"), std::string::npos)
         << programrun::Lines(r.trace, "menu");
     EXPECT_EQ(Count(r.trace, "command " + s + "item " + c.item + " "), 1)
         << programrun::Lines(r.trace, "command");
@@ -878,9 +905,42 @@ TEST_P(FirstApproach, ApproachGivesTheArrivalItsRunwayAndItLandsThere) {
 
 INSTANTIATE_TEST_SUITE_P(SampleStages, FirstApproach, ::testing::ValuesIn(kFirstRunways),
                          [](const ::testing::TestParamInfo<FirstRunway>& i) {
-                             return std::string(i.param.stage) +
-                                    (i.param.item[2] == '3' ? "Runway16R" : "Runway34L");
+                             const char r = i.param.item[2];
+                             const char* way = r == '5'   ? "Runway04"
+                                               : r == '3' ? "Runway16R"
+                                                          : "Runway34L";
+                             return std::string(i.param.stage) + way;
                          });
+
+TEST_F(WholeStage, ADepartureSentToRunway04BacktracksAndTakesOffIntoTheWind) {
+    // Stage 8: ground offers the departure at spot 6 runway 34R or 04; given 04, it taxis north
+    // along A and west along G to the hold of 04, and once cleared backtracks along the runway,
+    // turns round beyond the threshold and takes off to the north-east, before the arrival on
+    // 04 lands.
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage08.replay");
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage08", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int dep = SlotOfScript(r.trace, "dep6w"), arr = SlotOfScript(r.trace, "rwy04");
+    ASSERT_GE(dep, 0) << r.explain;
+    ASSERT_GE(arr, 0) << r.explain;
+    const std::string d = std::to_string(dep) + " ", a = std::to_string(arr) + " ";
+    EXPECT_NE(r.trace.find("menu " + d + "selected 0 items 3 700 704 012\n"), std::string::npos)
+        << programrun::Lines(r.trace, "menu");
+    EXPECT_EQ(Count(r.trace, "command " + d + "item 704 "), 1)
+        << programrun::Lines(r.trace, "command");
+    EXPECT_NE(r.trace.find(" caption JAL 121, wind 40 at 18, runway 04, cleared for take off.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_TRUE(InOrder(r.trace, {"script " + d + "out6_04 1", "script " + d + "a04 1",
+                                  "status " + d + "94100 a0000", "status " + d + "a20b0 a8040",
+                                  "phase " + d + "200 700", "script " + d + "sid_HIKARI1 1",
+                                  "phase " + a + "400 200"}))
+        << programrun::FlowLines(r.trace);
+    EXPECT_EQ(Count(r.trace, "script " + d + "out6_34r 1\n"), 0) << programrun::FlowLines(r.trace);
+    EXPECT_EQ(RadioFaults(r.trace), "");
+}
 
 // A crew on the ground asks ground for something its script offers answers to, played well:
 // stage 6's aircraft at remote spot 9 asks for a tow to spot 4, and once it is approved a tug

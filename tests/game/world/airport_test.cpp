@@ -97,7 +97,7 @@ TEST_F(WorldAirport, DayStageLoadsTheDayScenery) {
     EXPECT_STREQ(GetRouteTable().entry[1][1].name, "SAKURA1");
     EXPECT_EQ(GetRouteTable().entry[1][1].value[0], 410);
     EXPECT_EQ(GetRouteTable().list[1][0], 1);
-    EXPECT_EQ(GetPointTable().count, 48);
+    EXPECT_EQ(GetPointTable().count, 50);
     EXPECT_EQ(GetPointTable().point[0].x, -35);
     EXPECT_EQ(GetExchangeTable().count, 54);
     EXPECT_EQ(GetExchangeTable().entry[0].code, 0x10000);

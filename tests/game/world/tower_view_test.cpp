@@ -166,7 +166,7 @@ TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
     const Case cases[] = {{"stage01", {130, 170, 220}, true},  {"stage02", {130, 170, 220}, true},
                           {"stage03", {10, 14, 35}, false},    {"stage04", {70, 74, 84}, false},
                           {"stage05", {200, 150, 110}, false}, {"stage06", {130, 170, 220}, true},
-                          {"stage07", {140, 170, 210}, true}};
+                          {"stage07", {140, 170, 210}, true},  {"stage08", {135, 175, 225}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         const std::string made = binDir + "/port/rjtt/scenario/" + c.stage + ".sd3";
