@@ -50,6 +50,64 @@ TEST(Soft3DSurface, KeyedBltComparesTheColourBitsOnly) {
     dd->Release();
 }
 
+// Keyed copies of whole rows, several pixels a register and the rest one at a time: every
+// width up to three registers and a few, at any offset, against the rule pixel by pixel,
+// with key ranges at the ends of the values, a single value, and an empty range.
+TEST(Soft3DSurface, KeyedBltRowsOfEveryWidthFollowTheRule) {
+    struct RangeCase {
+        const char* name;
+        uint32_t lo, hi;
+    };
+    const RangeCase ranges[] = {
+        {"middle", 0x10, 0x12},
+        {"one value", 0x0, 0x0},
+        {"up to the top", 0xFFF0, 0x1000000},
+        {"empty (low above high)", 0x20, 0x10},
+        {"above 16 bits", 0x10000, 0x20000},
+    };
+    IDirectDraw* dd = NewDirectDraw();
+    for (Fmt fmt : {Fmt::XRGB8888, Fmt::RGB565}) {
+        const bool wide = fmt == Fmt::XRGB8888;
+        for (const RangeCase& rc : ranges) {
+            SCOPED_TRACE(std::string(wide ? "32-bit, " : "16-bit, ") + rc.name);
+            const int kW = 40;
+            IDirectDrawSurface* src = MakeSurface(dd, kW, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
+            IDirectDrawSurface* dst = MakeSurface(dd, kW + 3, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
+            uint32_t x = 12345, values[kW];
+            for (int i = 0; i < kW; ++i) {
+                x = x * 1664525u + 1013904223u;
+                // Values in and around the range (with stray top bytes at 32 bits) and others.
+                const uint32_t near = (rc.lo + (x >> 28) - 3) & (wide ? 0xFFFFFFu : 0xFFFFu);
+                values[i] = (i % 3 == 0 ? x : near) & (wide ? 0xFFFFFFFFu : 0xFFFFu);
+                if (wide && i % 5 == 1) values[i] |= 0x7F000000u;
+                WriteRaw(src, i, 0, values[i]);
+            }
+            DDCOLORKEY key{rc.lo, rc.hi};
+            ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT | DDCKEY_COLORSPACE, &key), DD_OK);
+            for (int width = 1; width <= kW; ++width)
+                for (int at : {0, 3}) {
+                    const uint32_t background = wide ? 0xA5A5A5u : 0xA5A5u;
+                    FillRaw(dst, background);
+                    RECT from{kW - width, 0, kW, 1}, to{at, 0, at + width, 1};
+                    ASSERT_EQ(dst->Blt(&to, src, &from, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+                    for (int i = 0; i < kW + 3; ++i) {
+                        uint32_t want = background;
+                        if (i >= at && i < at + width) {
+                            const uint32_t v =
+                                values[kW - width + i - at] & (wide ? 0xFFFFFFu : 0xFFFFu);
+                            if (!(v >= rc.lo && v <= rc.hi)) want = v;
+                        }
+                        ASSERT_EQ(ReadRaw(dst, i, 0), want)
+                            << "width " << width << " at " << at << " pixel " << i;
+                    }
+                }
+            src->Release();
+            dst->Release();
+        }
+    }
+    dd->Release();
+}
+
 TEST(Soft3DSurface, BltFillsCopiesAndHonoursTheSourceKey) {
     IDirectDraw* dd = NewDirectDraw();
     IDirectDrawSurface* src = MakeSurface(dd, 4, 4, Fmt::RGB565, DDSCAPS_OFFSCREENPLAIN);
