@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gdi/gdi.h"
+#include "gdi/pixel_fill.h"
 
 namespace wynplat {
 namespace {
@@ -324,7 +325,7 @@ void FillTarget(const PixelTarget& t, RECT r, COLORREF c) {
     for (int y = r.top; y < r.bottom; ++y) {
         if (t.bpp == 32) {
             uint32_t* row = reinterpret_cast<uint32_t*>(t.Row(y));
-            std::fill(row + r.left, row + r.right, raw);
+            FillPixels32(row + r.left, static_cast<size_t>(r.right - r.left), raw);
         } else {
             for (int x = r.left; x < r.right; ++x) t.PutRaw(x, y, raw);
         }

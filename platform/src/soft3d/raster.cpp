@@ -4,6 +4,7 @@
 // drawing four pixels at a time in SSE2 (the rules are in raster.h).
 #include "soft3d/raster.h"
 
+#include "gdi/pixel_fill.h"
 #include "soft3d/pixel_math.h"
 
 #include <algorithm>
@@ -1454,10 +1455,12 @@ void FillRows(const Fill& f, int yFrom, int yTo) {
     for (int y = yFrom; y < yTo; ++y) {
         uint8_t* row = f.bits + static_cast<ptrdiff_t>(y) * f.pitch;
         if (f.bytes == 4)
-            std::fill_n(reinterpret_cast<uint32_t*>(row) + f.left, f.right - f.left, f.value);
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + f.left,
+                                  static_cast<size_t>(f.right - f.left), f.value);
         else
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + f.left, f.right - f.left,
-                        static_cast<uint16_t>(f.value));
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + f.left,
+                                  static_cast<size_t>(f.right - f.left),
+                                  static_cast<uint16_t>(f.value));
     }
 }
 
@@ -1790,10 +1793,11 @@ void FillImage(const Image& image, int left, int top, int right, int bottom, uin
     for (int y = top; y < bottom; ++y) {
         uint8_t* row = image.bits + static_cast<ptrdiff_t>(y) * image.pitch;
         if (image.format == Format::XRGB8888) {
-            std::fill_n(reinterpret_cast<uint32_t*>(row) + left, right - left, pixel);
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + left,
+                                  static_cast<size_t>(right - left), pixel);
         } else {
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left,
-                        static_cast<uint16_t>(pixel));
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + left,
+                                  static_cast<size_t>(right - left), static_cast<uint16_t>(pixel));
         }
     }
 }
@@ -1807,10 +1811,11 @@ void FillDepth(const Depth& depth, int left, int top, int right, int bottom, uin
     for (int y = top; y < bottom; ++y) {
         uint8_t* row = depth.bits + static_cast<ptrdiff_t>(y) * depth.pitch;
         if (depth.depthBits == 16) {
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left,
-                        static_cast<uint16_t>(value));
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + left,
+                                  static_cast<size_t>(right - left), static_cast<uint16_t>(value));
         } else {
-            std::fill_n(reinterpret_cast<uint32_t*>(row) + left, right - left, value);
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + left,
+                                  static_cast<size_t>(right - left), value);
         }
     }
 }
