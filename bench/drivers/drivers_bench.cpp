@@ -1,15 +1,16 @@
 // One frame's view, perspective and lighting stages over 11,308 chips (a ground of tiles
-// running from under the camera to beyond the far limit, so that chips are split at the near
-// plane, dropped by the far limit, culled and clipped), and over four copies of that ground in
-// one array (the same work per chip, in arrays four times the size), through each build of the
-// transform and lighting drivers as the engine calls them. Reported as chips per second and as a
-// multiple of copying the scene chip array with memcpy in the same run ("x_memcpy"), both
-// the fastest of their runs.
+// running from under the camera into the fog, so that chips are split at the near plane until
+// the list is full, clipped and fogged), and over four copies of that ground in one
+// array (the same work per chip, in arrays four times the size), through each build of the
+// transform and lighting drivers as the engine calls them within its frame (the `task` word
+// marking the stages to come, `lgtlib` naming the lighting driver). Reported as chips per second
+// and as a multiple of copying the scene chip array with memcpy in the same run ("x_memcpy"),
+// both the fastest of their runs.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "krn.h"
+#include "wynplat.h"
 
 namespace {
 
@@ -33,20 +35,26 @@ struct Drivers {
     KRNDRV_VIEW view = nullptr;
     KRNDRV_PERSPECTIVE perspective = nullptr;
     KRNLGT_BRIGHT bright = nullptr;
+    HMODULE lighting = nullptr;  // what the engine keeps as `lgtlib`
 };
 
 template <typename T>
-T Sym(void* lib, const char* name) {
-    return reinterpret_cast<T>(lib ? dlsym(lib, name) : nullptr);
+T Sym(HMODULE lib, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(lib ? GetProcAddress(lib, name) : nullptr));
 }
 
+// Loaded through the platform, as the engine loads them. WYN_DRIVERS_DIR names another folder
+// to load them from (another build of them, to compare in the same minutes).
 Drivers Load(const char* drv, const char* lgt) {
     Drivers d;
-    void* a = dlopen((std::string(DRV_BIN_DIR) + "/" + drv).c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* b = dlopen((std::string(DRV_BIN_DIR) + "/" + lgt).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* env = std::getenv("WYN_DRIVERS_DIR");
+    const std::string dir = env && *env ? env : DRV_BIN_DIR;
+    HMODULE a = LoadLibraryA((dir + "/" + drv).c_str());
+    HMODULE b = LoadLibraryA((dir + "/" + lgt).c_str());
     d.view = Sym<KRNDRV_VIEW>(a, "DRV_VIEW");
     d.perspective = Sym<KRNDRV_PERSPECTIVE>(a, "DRV_PERSPECTIVE");
     d.bright = Sym<KRNLGT_BRIGHT>(b, "LGT_BRIGHT");
+    d.lighting = b;
     return d;
 }
 
@@ -123,12 +131,18 @@ struct Scene {
         krn->light[2].range = 300.0;
     }
 
-    // The engine's stages in the engine's order.
+    // The engine's stages in the engine's order, its `task` word marking the stages to come.
     int Frame(const Drivers& d) {
+        krn->lgtlib = d.lighting;
+        krn->task = KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER;
         d.view(nullptr, 1);
-        if (!d.view(krn.get(), 0)) return 0;
-        if (!d.perspective(krn.get(), 0, 0)) return 0;
-        return d.bright(krn.get(), 0);
+        int ok = d.view(krn.get(), 0);
+        krn->task &= ~KRNTASK_VIEW;
+        ok = ok && d.perspective(krn.get(), 0, 0);
+        krn->task &= ~KRNTASK_PERSPECTIVE;
+        ok = ok && d.bright(krn.get(), 0);
+        krn->task = 0;
+        return ok;
     }
 };
 

@@ -67,6 +67,12 @@ inline void PutText(char* out, const char* text) {
     out[n] = '\0';
 }
 
+// The lighting drivers' entry that lights output chips as the transform driver writes them
+// within the engine's frame (the contract is above the lighting driver's LGT_BRIGHTAHEAD): the
+// transform driver finds it in `lgtlib` by this name.
+typedef int (*LIGHTAHEAD)(tagKRN* krn, int first, int count);
+constexpr const char* kLightAhead = "LGT_BRIGHTAHEAD";
+
 // Which processor a build needs; its CHECK answers with the matching test.
 enum Need { kAnyProcessor = 0, kSse = 1, kAmd3DNow = 2 };
 

@@ -23,6 +23,7 @@ struct Transform {
 };
 
 struct Lighting {
+    HMODULE lib = nullptr;  // what the engine keeps as `lgtlib`
     KRNDRV_CHECK check = nullptr;
     KRNLGT_LIGHT light = nullptr;
     KRNLGT_BRIGHT bright = nullptr;
@@ -54,6 +55,7 @@ inline Lighting LoadLighting(const char* file) {
     Lighting l;
     HMODULE lib = Load(file);
     if (!lib) return l;
+    l.lib = lib;
     l.check = Bind<KRNDRV_CHECK>(lib, "?CHECK@@YAHPAUtagKRN@@PAD11PAK2@Z");
     l.light = Bind<KRNLGT_LIGHT>(lib, "?LGT_LIGHT@@YAHPAUtagKRN@@H@Z");
     l.bright = Bind<KRNLGT_BRIGHT>(lib, "?LGT_BRIGHT@@YAHPAUtagKRN@@H@Z");

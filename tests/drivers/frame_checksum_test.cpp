@@ -158,27 +158,95 @@ const Case kCases[] = {
     {"drv_quil.dll", "lgt_quil.dll", 1, 0x4dffb5555ccfe239ull, Shot::Overlapping, 3543},
 };
 
+// The three stages of one frame, called on their own (an empty `task` word) or as the engine
+// calls them within its frame (the word marks the stages still to come and `lgtlib` names the
+// lighting driver: a view stage followed by the perspective stage may project as it lists, and
+// hand the chips it keeps to the lighting driver as it writes them), with `change` made to the
+// record between the view and the perspective stage. Hashes what the raster driver reads.
+uint64_t RunFrame(const drvtest::Transform& t, const drvtest::Lighting& l, tagKRN* krn, bool engine,
+                  int view = 0, void (*change)(tagKRN*) = nullptr) {
+    krn->task = engine ? KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER : 0;
+    krn->lgtlib = engine ? l.lib : nullptr;
+    t.view(nullptr, 1);
+    EXPECT_TRUE(t.view(krn, 0));
+    if (engine) krn->task &= ~KRNTASK_VIEW;
+    if (change) change(krn);
+    EXPECT_TRUE(t.perspective(krn, view, 0));
+    if (engine) krn->task &= ~KRNTASK_PERSPECTIVE;
+    EXPECT_TRUE(l.bright(krn, 0));
+    krn->task = 0;
+    uint64_t h = 0xCBF29CE484222325ull;
+    h = Fnv(h, &krn->calc, sizeof krn->calc);
+    h = Fnv(h, krn->lpcalc, size_t(krn->calc) * sizeof(tagKRNCHIP));
+    h = Fnv(h, &krn->zbufmin, sizeof krn->zbufmin);
+    h = Fnv(h, &krn->zbufmax, sizeof krn->zbufmax);
+    h = Fnv(h, &krn->tbufmax, sizeof krn->tbufmax);
+    return h;
+}
+
 TEST(DriverFrames, EveryBuildRepeatsItsOutputBitForBit) {
     for (const Case& c : kCases) {
         const drvtest::Transform t = drvtest::LoadTransform(c.drv);
         const drvtest::Lighting l = drvtest::LoadLighting(c.lgt);
         ASSERT_TRUE(t.view && t.perspective && l.bright) << c.drv;
-        Frame f(c.accwork, c.shot);
-        t.view(nullptr, 1);
-        ASSERT_TRUE(t.view(f.krn.get(), 0));
-        ASSERT_TRUE(t.perspective(f.krn.get(), 0, 0));
-        ASSERT_TRUE(l.bright(f.krn.get(), 0));
-        uint64_t h = 0xCBF29CE484222325ull;
-        h = Fnv(h, &f.krn->calc, sizeof f.krn->calc);
-        h = Fnv(h, f.krn->lpcalc, size_t(f.krn->calc) * sizeof(tagKRNCHIP));
-        h = Fnv(h, &f.krn->zbufmin, sizeof f.krn->zbufmin);
-        h = Fnv(h, &f.krn->zbufmax, sizeof f.krn->zbufmax);
-        h = Fnv(h, &f.krn->tbufmax, sizeof f.krn->tbufmax);
-        const std::string what = std::string(c.drv) + " and " + c.lgt + ", accwork " +
-                                 std::to_string(c.accwork) + ", shot " +
-                                 std::to_string(int(c.shot));
-        EXPECT_EQ(f.krn->calc, c.chipsOut) << what;
-        EXPECT_EQ(h, c.want) << what;
+        for (const bool engine : {false, true}) {
+            Frame f(c.accwork, c.shot);
+            const uint64_t h = RunFrame(t, l, f.krn.get(), engine);
+            const std::string what = std::string(c.drv) + " and " + c.lgt + ", accwork " +
+                                     std::to_string(c.accwork) + ", shot " +
+                                     std::to_string(int(c.shot)) +
+                                     (engine ? ", within the engine's frame" : ", stage by stage");
+            EXPECT_EQ(f.krn->calc, c.chipsOut) << what;
+            EXPECT_EQ(h, c.want) << what;
+        }
+    }
+}
+
+// Within the engine's frame the view stage projects through the view its record's camera last
+// projected with (view 0 at first) and lights with the record as it finds it; a frame through
+// another view, or a record changed between the stages, must still give the chips of the
+// stages called one by one.
+TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
+    struct Step {
+        const char* what;
+        int view;
+        void (*change)(tagKRN*);  // between the view and the perspective stage, or null
+    };
+    const Step steps[] = {
+        {"view 1 where view 0 was guessed", 1, nullptr},
+        {"view 1 again, now guessed", 1, nullptr},
+        {"back to view 0", 0, nullptr},
+        {"the see-through distance changed", 0, [](tagKRN* k) { k->throughdistance = 900.0; }},
+        {"view 0 moved", 0, [](tagKRN* k) { k->view[0].xoffset = -40; }},
+        {"the zoom changed", 0, [](tagKRN* k) { k->camera[0].zoom = 50.0; }},
+        {"a shorter list", 0, [](tagKRN* k) { k->calc -= 100; }},
+        {"a light changed", 0, [](tagKRN* k) { k->light[2].red = 30; }},
+        {"the fog nearer", 0, [](tagKRN* k) { k->top = 400.0; }},
+        {"drawn without hardware", 0, [](tagKRN* k) { k->accwork = 0; }},
+        {"nothing changed since the last frame", 0, nullptr},
+    };
+    const char* const pairs[][2] = {{"drv_pasu.dll", "lgt_pasu.dll"},
+                                    {"drv_nodo.dll", "lgt_quil.dll"}};
+    for (const auto& pair : pairs) {
+        const char* drv = pair[0];
+        const drvtest::Transform t = drvtest::LoadTransform(drv);
+        const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
+        ASSERT_TRUE(t.view && t.perspective && l.bright) << drv;
+        Frame engine(1), alone(1);
+        for (Frame* f : {&engine, &alone}) {
+            tagKRNVIEW& v1 = f->krn->view[1];
+            v1 = f->krn->view[0];
+            v1.xsize = v1.cxsize = 320;
+            v1.ysize = v1.cysize = 200;
+            v1.cxpos = 30;
+        }
+        for (const Step& s : steps) {
+            // The stages alone see the change too: the view stage does not read what changes.
+            const uint64_t want = RunFrame(t, l, alone.krn.get(), false, s.view, s.change);
+            const uint64_t got = RunFrame(t, l, engine.krn.get(), true, s.view, s.change);
+            EXPECT_EQ(engine.krn->calc, alone.krn->calc) << drv << ": " << s.what;
+            EXPECT_EQ(got, want) << drv << ": " << s.what;
+        }
     }
 }
 

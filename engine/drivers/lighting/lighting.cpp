@@ -1,13 +1,16 @@
 // The lighting driver: the third stage of the engine's frame. LGT_BRIGHT colours every chip of
 // the output list from the engine's ten lights, once per chip (flat) or once per vertex
 // (smooth), in world space (positions from the chip's source chip, normals as the transform
-// leaves them), and fogs the colour toward the background by distance. One source gives the
-// builds; LGT_BUILD picks the build's row of kBuilds.
+// leaves them), and fogs the colour toward the background by distance. Within the engine's
+// frame the transform driver hands it the chips as it writes them (LGT_BRIGHTAHEAD). One source
+// gives the builds; LGT_BUILD picks the build's row of kBuilds.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "drvcommon.h"
 
@@ -318,50 +321,46 @@ inline void Put(const Lighting& l, const Points& p, int n, tagKRNCHIP& c, int k)
     c.mix = o.blend;
 }
 
-int Bright(tagKRN* krn) {
-    const Lighting l = Prepare(krn);
+// The number of output chips a stage works on: the record's count, within the list.
+int ListCount(const tagKRN* krn) {
     int count = krn->calc;
     if (!krn->lpcalc || !krn->lpchip || count < 0) count = 0;
     if (count > krn->chipmax) count = krn->chipmax;
-    const bool hardware = krn->accwork & 1;
-    // The source chip gives the world-space positions; an output chip whose slot number lies
-    // outside the scene array is lit at its own vertices.
-    auto source = [krn](const tagKRNCHIP& c) -> const tagKRNCHIP& {
-        return c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
-    };
-    Points p;
+    return count;
+}
 
-    // A list that shares part of its memory with the scene array (a source chip's vertices can
-    // lie on colours this stage writes) is lit a point at a time, each read after the one
-    // before was written.
+// A list that shares part of its memory with the scene array (a source chip's vertices can lie
+// on colours this stage writes) is lit a point at a time, each read after the one before was
+// written.
+bool Overlaps(const tagKRN* krn) {
     const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
     const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
     const uintptr_t bytes = uintptr_t(krn->chipmax > 0 ? krn->chipmax : 0) * sizeof(tagKRNCHIP);
-    if (!(list == scene || list + bytes <= scene || scene + bytes <= list)) {
-        for (int i = 0; i < count; ++i) {
-            tagKRNCHIP& c = krn->lpcalc[i];
-            const bool smooth = hardware && (c.flags & KRNCHIP_SMOOTH);
-            for (int k = smooth ? 0 : -1; k < (smooth ? 3 : 0); ++k) {
-                Gather(p, 0, c, source(c), k);
-                SumAll(l, p, 1);
-                Put(l, p, 0, c, k);
-            }
-        }
-        return 1;
-    }
+    return !(list == scene || list + bytes <= scene || scene + bytes <= list);
+}
 
-    // Else a block of chips at a time, while it is in the first-level cache: their points are
-    // gathered, the lights summed over all of them, and the colours written back. Chips are
-    // neither dropped nor moved: each is lit in place.
+// The source chip gives the world-space positions; an output chip whose slot number lies
+// outside the scene array is lit at its own vertices.
+inline const tagKRNCHIP& Source(const tagKRN* krn, const tagKRNCHIP& c) {
+    return c.no >= 0 && c.no < krn->chipmax ? krn->lpchip[c.no] : c;
+}
+
+// Lights output chips [first, end) of a list apart from the scene array, a block of chips at a
+// time while it is in the first-level cache: their points are gathered, the lights summed over
+// all of them, and the colours written back. Chips are neither dropped nor moved: each is lit
+// in place.
+void LightBlocks(const Lighting& l, tagKRN* krn, int first, int end) {
+    const bool hardware = krn->accwork & 1;
+    Points p;
     bool smooth[kBlockChips];
-    for (int base = 0; base < count; base += kBlockChips) {
-        const int nb = std::min(kBlockChips, count - base);
+    for (int base = first; base < end; base += kBlockChips) {
+        const int nb = std::min(kBlockChips, end - base);
         int n = 0;
         for (int j = 0; j < nb; ++j) {
             const int i = base + j;
             // The vertices of the source chip half a block ahead (its output chip was asked for
             // while the block before was written back).
-            if (i + kAheadSrc < count) {
+            if (i + kAheadSrc < end) {
                 const int no = krn->lpcalc[i + kAheadSrc].no;
                 if (no >= 0 && no < krn->chipmax) {
                     __builtin_prefetch(&krn->lpchip[no].v[0]);
@@ -371,16 +370,16 @@ int Bright(tagKRN* krn) {
             const tagKRNCHIP& c = krn->lpcalc[i];
             smooth[j] = hardware && (c.flags & KRNCHIP_SMOOTH);
             if (smooth[j]) {
-                for (int k = 0; k < 3; ++k) Gather(p, n++, c, source(c), k);
+                for (int k = 0; k < 3; ++k) Gather(p, n++, c, Source(krn, c), k);
             } else {
-                Gather(p, n++, c, source(c), -1);
+                Gather(p, n++, c, Source(krn, c), -1);
             }
         }
         SumAll(l, p, n);
         n = 0;
         for (int j = 0; j < nb; ++j) {
             // The output chips of the next block, while this one is written back.
-            if (base + j + kAheadOut < count) PrefetchLit(&krn->lpcalc[base + j + kAheadOut]);
+            if (base + j + kAheadOut < end) PrefetchLit(&krn->lpcalc[base + j + kAheadOut]);
             tagKRNCHIP& c = krn->lpcalc[base + j];
             if (smooth[j]) {
                 for (int k = 0; k < 3; ++k) Put(l, p, n++, c, k);
@@ -389,7 +388,122 @@ int Bright(tagKRN* krn) {
             }
         }
     }
+}
+
+int Bright(tagKRN* krn) {
+    const Lighting l = Prepare(krn);
+    const int count = ListCount(krn);
+    if (Overlaps(krn)) {
+        const bool hardware = krn->accwork & 1;
+        Points p;
+        for (int i = 0; i < count; ++i) {
+            tagKRNCHIP& c = krn->lpcalc[i];
+            const bool smooth = hardware && (c.flags & KRNCHIP_SMOOTH);
+            for (int k = smooth ? 0 : -1; k < (smooth ? 3 : 0); ++k) {
+                Gather(p, 0, c, Source(krn, c), k);
+                SumAll(l, p, 1);
+                Put(l, p, 0, c, k);
+            }
+        }
+        return 1;
+    }
+    LightBlocks(l, krn, 0, count);
     return 1;
+}
+
+// What lighting reads from the record beside the list, byte for byte: the same bytes light the
+// same.
+struct Inputs {
+    unsigned char bytes[sizeof(tagKRNLIGHT) * KRN_LIGHTMAX + 3 * sizeof(double) + 3 * sizeof(int) +
+                        sizeof(DWORD) + 2 * sizeof(tagKRNCHIP*) + sizeof(int)];
+    void From(const tagKRN* krn) {
+        unsigned char* o = bytes;
+        auto put = [&o](const void* p, std::size_t n) {
+            std::memcpy(o, p, n);
+            o += n;
+        };
+        put(krn->light, sizeof krn->light);
+        put(&krn->distance, sizeof krn->distance);
+        put(&krn->top, sizeof krn->top);
+        put(&krn->bottom, sizeof krn->bottom);
+        put(&krn->red, sizeof krn->red);
+        put(&krn->green, sizeof krn->green);
+        put(&krn->blue, sizeof krn->blue);
+        put(&krn->accwork, sizeof krn->accwork);
+        put(&krn->lpchip, sizeof krn->lpchip);
+        put(&krn->lpcalc, sizeof krn->lpcalc);
+        put(&krn->chipmax, sizeof krn->chipmax);
+    }
+    bool operator==(const Inputs& o) const {
+        return std::memcmp(bytes, o.bytes, sizeof bytes) == 0;
+    }
+};
+
+// The colours lighting replaces in a chip, kept so that a chip lit ahead can be lit again.
+struct Colours {
+    int red, green, blue, mix;
+    int r[3], g[3], b[3], m[3];
+    void From(const tagKRNCHIP& c) {
+        red = c.red, green = c.green, blue = c.blue, mix = c.mix;
+        for (int k = 0; k < 3; ++k) r[k] = c.r[k], g[k] = c.g[k], b[k] = c.b[k], m[k] = c.m[k];
+    }
+    void To(tagKRNCHIP& c) const {
+        c.red = red, c.green = green, c.blue = blue, c.mix = mix;
+        for (int k = 0; k < 3; ++k) c.r[k] = r[k], c.g[k] = g[k], c.b[k] = b[k], c.m[k] = m[k];
+    }
+};
+
+// The chips of the engine's frame lit ahead of LGT_BRIGHT: the list's first `count` chips, the
+// record's inputs and lighting when the first was handed over, and their colours before.
+struct Ahead {
+    const tagKRN* krn = nullptr;
+    const tagKRNCHIP* lpcalc = nullptr;
+    int count = 0;
+    Inputs inputs;
+    Lighting lighting;
+    std::vector<Colours> before;
+};
+Ahead g_ahead;
+
+int BrightAhead(tagKRN* krn, int first, int count) {
+    Ahead& a = g_ahead;
+    if (first == 0) {
+        a.krn = nullptr;
+        a.count = 0;
+        if (!(krn->task & KRNTASK_LIGHT) || !krn->lpcalc || !krn->lpchip || Overlaps(krn)) return 0;
+        a.krn = krn;
+        a.lpcalc = krn->lpcalc;
+        a.inputs.From(krn);
+        a.lighting = Prepare(krn);
+        if (a.before.size() < std::size_t(krn->chipmax)) a.before.resize(std::size_t(krn->chipmax));
+    }
+    if (a.krn != krn || first != a.count || count < 0 || count > krn->chipmax - first) return 0;
+    for (int i = first; i < first + count; ++i) a.before[std::size_t(i)].From(krn->lpcalc[i]);
+    LightBlocks(a.lighting, krn, first, first + count);
+    a.count = first + count;
+    return 1;
+}
+
+int BrightFrame(tagKRN* krn) {
+    Ahead& a = g_ahead;
+    const bool ahead = a.krn == krn;
+    a.krn = nullptr;
+    if (!ahead || !(krn->task & KRNTASK_LIGHT)) return Bright(krn);
+    Inputs now;
+    now.From(krn);
+    const int count = ListCount(krn);
+    // The rest of the list, lit as the first part was.
+    if (now == a.inputs && a.count <= count) {
+        LightBlocks(a.lighting, krn, a.count, count);
+        return 1;
+    }
+    // The record changed after the first chips were lit: those still in the list get their
+    // colours back, and the whole list is lit as it stands.
+    if (krn->lpcalc == a.lpcalc) {
+        for (int i = 0; i < a.count && i < krn->chipmax; ++i)
+            a.before[std::size_t(i)].To(krn->lpcalc[i]);
+    }
+    return Bright(krn);
 }
 
 }  // namespace
@@ -407,5 +521,20 @@ DRVEXPORT int LGT_LIGHT(tagKRN*, int) { return 1; }
 // The camera number is not used: lighting is done in world space.
 DRVEXPORT int LGT_BRIGHT(tagKRN* krn, int) {
     if (!krn) return 0;
-    return Bright(krn);
+    return BrightFrame(krn);
 }
+
+// Within the engine's frame (its `task` word marks the lighting stage to come) the transform
+// driver may hand over output chips as it writes them, in list order from the first, to be lit
+// while they are in the cache: chips [first, first + count) of the list are lit at once, and
+// the frame's LGT_BRIGHT lights only those after them (or, when the lights, the fog, the
+// raster driver's word or the lists changed in between, gives the chips their colours back and
+// lights the whole list). `first` 0 starts the frame's list anew (with `count` 0 it only
+// forgets what was handed before); the transform driver does so whenever it lists the chips
+// again. 1, or 0 when the chips do not follow those handed before, or the frame has no lighting
+// stage to come (nothing is lit then).
+DRVEXPORT int LGT_BRIGHTAHEAD(tagKRN* krn, int first, int count) {
+    if (!krn) return 0;
+    return BrightAhead(krn, first, count);
+}
+static_assert(std::is_same_v<decltype(&LGT_BRIGHTAHEAD), drv::LIGHTAHEAD>);

@@ -2,7 +2,9 @@
 // scene chips into camera space, drops those beyond the far limit, splits those that cross the
 // near plane and fills the output list; DRV_PERSPECTIVE projects the list onto the view, sorts
 // out back faces and chips off the clip rectangle, compacts the list and records the depth
-// range. One source gives the three builds; DRV_BUILD picks the build's row of kBuilds.
+// range. Within the engine's frame both run in one walk over the scene array, and the kept
+// chips go on to the lighting driver as they are written (see ProjectingSink). One source
+// gives the three builds; DRV_BUILD picks the build's row of kBuilds.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -158,107 +160,134 @@ inline bool Append(tagKRN* krn, const tagKRNCHIP& chip) {
     return krn->calc >= krn->chipmax;
 }
 
-int View(tagKRN* krn, int camera) {
-    if (camera < 0 || camera >= KRN_CAMERAMAX) return 0;
-    krn->calc = 0;
-    if (!krn->lpchip || !krn->lpcalc || krn->chipmax <= 0) return 1;
+// What the view stage turns the scene with, taken when it is called: the camera's move, turns
+// and scale, the near plane and the far limit. A frame whose list waits for its projection keeps
+// it (the engine restores its axis order right after the call).
+struct ViewSetup {
+    tagKRN3D P, S;
+    bool translate, scale;
+    Turn turns[3];
+    int nturns;
+    double nearz;
+    bool farOn;
+    double distance;
+};
 
+ViewSetup SetUpView(const tagKRN* krn, int camera) {
     const tagKRNCAMERA& cam = krn->camera[camera];
-    const tagKRN3D P = cam.viewpoint, A = cam.rotate, S = cam.scale;
-    const bool translate = !(P.x == 0.0 && P.y == 0.0 && P.z == 0.0);
-    const bool scale = !(S.x == 1.0 && S.y == 1.0 && S.z == 1.0);
-    const double nearz = rVIEWLIMIT > 1.0 - cam.zoom ? rVIEWLIMIT : 1.0 - cam.zoom;
-    g_near = nearz;
-    rVIEWLIMIT2 = nearz * nearz;
-    const bool farOn = krn->distance != -1.0;
-    const double distance = krn->distance;
-
+    ViewSetup s;
+    s.P = cam.viewpoint;
+    s.S = cam.scale;
+    s.translate = !(s.P.x == 0.0 && s.P.y == 0.0 && s.P.z == 0.0);
+    s.scale = !(s.S.x == 1.0 && s.S.y == 1.0 && s.S.z == 1.0);
+    s.nearz = rVIEWLIMIT > 1.0 - cam.zoom ? rVIEWLIMIT : 1.0 - cam.zoom;
+    s.farOn = krn->distance != -1.0;
+    s.distance = krn->distance;
     // The frame has set the engine-wide axis order for this stage.
+    const tagKRN3D A = cam.rotate;
     char order[4];
     KRN_DefineRotate3D(nullptr, order);
     tagKRN3D angles{-A.x, -A.y, -A.z, 0.0};
     tagKRNFFR ffr;
     KRN_MakeFastRotate3D(&ffr, &angles, order);
-    Turn turns[3];
-    const int nturns = A.x != 0.0 || A.y != 0.0 || A.z != 0.0 ? Turns(ffr, turns) : 0;
+    s.nturns = A.x != 0.0 || A.y != 0.0 || A.z != 0.0 ? Turns(ffr, s.turns) : 0;
+    return s;
+}
 
-    // The chips go in blocks that stay in the first-level cache: first the camera-space
-    // vertices and their distances of a whole block, in arrays of their own, so that the
-    // square roots of many vertices are taken together; then each chip of the block is
-    // classified and written out. Every number is computed exactly as for a single chip.
-    // Sixteen chips: the next block is asked for while one is written out, and asking for
-    // more at once than that only waits for the memory (four times as many took a fifth
-    // longer).
-    // A list that shares memory with the scene array goes one chip at a time, each read after
-    // the chips before it were written out (a split's second half can land on a chip not yet
-    // read).
-    constexpr int kBlock = 16;
+// A list that shares memory with the scene array goes one chip at a time, each read after the
+// chips before it were written out (a split's second half can land on a chip not yet read).
+bool Apart(const tagKRN* krn) {
     const auto list = reinterpret_cast<uintptr_t>(krn->lpcalc);
     const auto scene = reinterpret_cast<uintptr_t>(krn->lpchip);
     const uintptr_t bytes = uintptr_t(krn->chipmax) * sizeof(tagKRNCHIP);
-    const int block = list + bytes <= scene || scene + bytes <= list ? kBlock : 1;
-    double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3], bd[kBlock * 3];
+    return list + bytes <= scene || scene + bytes <= list;
+}
+
+// The chips go in blocks that stay in the first-level cache: first the camera-space vertices
+// and their distances of a whole block, in arrays of their own, so that the square roots of
+// many vertices are taken together; then each chip of the block is classified and handed on.
+// Every number is computed exactly as for a single chip. Sixteen chips: the next block is asked
+// for while one is handed on, and asking for more at once than that only waits for the memory
+// (four times as many took a fifth longer).
+constexpr int kBlock = 16;
+struct Block {
+    double x[kBlock * 3], y[kBlock * 3], z[kBlock * 3], d[kBlock * 3];
+};
+
+// The view stage's walk over the scene array. Each chip it lists goes to `sink` in list order:
+// Whole(src, v, d, j) for a chip wholly in front of the near plane (its camera-space vertices
+// and distances, j its place in the block), Part(w) for a chip cut at the near plane (w is the
+// listed chip). Turned(block, n) comes once a block's n vertices are in camera space, Ahead()
+// before each chip, Done() after the block. A sink answers true when the list is full: the walk
+// ends there.
+template <class Sink>
+void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
+    const int block = Apart(krn) ? kBlock : 1;
+    const tagKRN3D P = s.P, S = s.S;
+    const double nearz = s.nearz;
+    Block b;
     for (int base = 0; base < krn->chipmax; base += block) {
         const int n = std::min(block, krn->chipmax - base);
         for (int j = 0; j < n; ++j) {
             // The first block asks for its chips here; later ones were asked for while the
-            // block before them was written out.
+            // block before them was handed on.
             if (base == 0 && j + drv::kPrefetchAhead < n)
                 drv::PrefetchChip(&krn->lpchip[j + drv::kPrefetchAhead]);
             const tagKRNCHIP& src = krn->lpchip[base + j];
             for (int k = 0; k < 3; ++k) {
-                bx[j * 3 + k] = src.v[k].x;
-                by[j * 3 + k] = src.v[k].y;
-                bz[j * 3 + k] = src.v[k].z;
+                b.x[j * 3 + k] = src.v[k].x;
+                b.y[j * 3 + k] = src.v[k].y;
+                b.z[j * 3 + k] = src.v[k].z;
             }
         }
         // Moved, turned and scaled a step at a time over the whole block, each step a
         // register of vertices at a time.
         const int nv = n * 3;
-        if (translate) {
+        if (s.translate) {
             for (int q = 0; q < nv; ++q) {
-                bx[q] -= P.x;
-                by[q] -= P.y;
-                bz[q] -= P.z;
+                b.x[q] -= P.x;
+                b.y[q] -= P.y;
+                b.z[q] -= P.z;
             }
         }
-        for (int t = 0; t < nturns; ++t) {
-            double* u = turns[t].axis == 0 ? by : turns[t].axis == 1 ? bz : bx;
-            double* w = turns[t].axis == 0 ? bz : turns[t].axis == 1 ? bx : by;
-            TurnAll(u, w, nv, turns[t].c, turns[t].s);
+        for (int t = 0; t < s.nturns; ++t) {
+            const Turn& turn = s.turns[t];
+            double* u = turn.axis == 0 ? b.y : turn.axis == 1 ? b.z : b.x;
+            double* w = turn.axis == 0 ? b.z : turn.axis == 1 ? b.x : b.y;
+            TurnAll(u, w, nv, turn.c, turn.s);
         }
-        if (scale) {
+        if (s.scale) {
             for (int q = 0; q < nv; ++q) {
-                bx[q] *= S.x;
-                by[q] *= S.y;
-                bz[q] *= S.z;
+                b.x[q] *= S.x;
+                b.y[q] *= S.y;
+                b.z[q] *= S.z;
             }
         }
-        if (farOn) {
-            for (int j = 0; j < n * 3; ++j)
-                bd[j] = std::sqrt(bx[j] * bx[j] + by[j] * by[j] + bz[j] * bz[j]);
+        if (s.farOn) {
+            for (int q = 0; q < nv; ++q)
+                b.d[q] = std::sqrt(b.x[q] * b.x[q] + b.y[q] * b.y[q] + b.z[q] * b.z[q]);
         } else {
-            for (int j = 0; j < n * 3; ++j) bd[j] = 0.0;
+            for (int q = 0; q < nv; ++q) b.d[q] = 0.0;
         }
+        sink.Turned(b, nv);
         for (int j = 0; j < n; ++j) {
             if (base + kBlock + j < krn->chipmax)
                 drv::PrefetchChip(&krn->lpchip[base + kBlock + j]);
-            if (krn->calc + drv::kPrefetchAhead < krn->chipmax)
-                drv::PrefetchChipForWrite(&krn->lpcalc[krn->calc + drv::kPrefetchAhead]);
+            sink.Ahead();
             const tagKRNCHIP& src = krn->lpchip[base + j];
             if ((src.mode & 3) != 1) continue;
-            // The rest of the chip is copied only when it survives.
+            // The rest of the chip is copied only when it is listed.
             tagKRN3D v[3];
             double d[3];
             for (int k = 0; k < 3; ++k) {
-                v[k] = tagKRN3D{bx[j * 3 + k], by[j * 3 + k], bz[j * 3 + k], src.v[k].t};
-                d[k] = bd[j * 3 + k];
+                v[k] = tagKRN3D{b.x[j * 3 + k], b.y[j * 3 + k], b.z[j * 3 + k], src.v[k].t};
+                d[k] = b.d[j * 3 + k];
             }
             // A vertex at or beyond the limit drops the chip. "Not below" so that NaN drops it
             // too.
             bool drop = false;
-            if (farOn && !(kThis.honoursNoFar && (src.flags & KRNCHIP_NOFAR)))
-                drop = !(d[0] < distance) || !(d[1] < distance) || !(d[2] < distance);
+            if (s.farOn && !(kThis.honoursNoFar && (src.flags & KRNCHIP_NOFAR)))
+                drop = !(d[0] < s.distance) || !(d[1] < s.distance) || !(d[2] < s.distance);
             int front[3], back[3], nf = 0, nb = 0;
             for (int k = 0; k < 3; ++k) {
                 if (v[k].z > nearz)
@@ -269,13 +298,7 @@ int View(tagKRN* krn, int camera) {
             if (drop || nf == 0) continue;
 
             if (nf == 3) {
-                tagKRNCHIP& out = krn->lpcalc[krn->calc++];
-                drv::CopyChip(&out, &src);
-                for (int k = 0; k < 3; ++k) {
-                    out.v[k] = v[k];
-                    out.d[k] = d[k];
-                }
-                if (krn->calc >= krn->chipmax) return 1;
+                if (sink.Whole(src, v, d, j)) return;
                 continue;
             }
             tagKRNCHIP w;
@@ -290,53 +313,331 @@ int View(tagKRN* krn, int camera) {
                 DevideChip(&w, front[0], back[1], &q, nearz);
                 PutDev(w, back[0], p, nearz);
                 PutDev(w, back[1], q, nearz);
-                if (Append(krn, w)) return 1;
+                if (sink.Part(w)) return;
             } else {
-                const int a = front[0], a2 = front[1], b = back[0];
+                const int a = front[0], a2 = front[1], c = back[0];
                 tagCHIPDEV p, q;
-                DevideChip(&w, a, b, &p, nearz);
-                DevideChip(&w, a2, b, &q, nearz);
-                PutDev(w, b, q, nearz);
+                DevideChip(&w, a, c, &p, nearz);
+                DevideChip(&w, a2, c, &q, nearz);
+                PutDev(w, c, q, nearz);
                 // A full list has no slot for the second half: it is left out of this frame.
-                if (Append(krn, w)) return 1;
+                if (sink.Part(w)) return;
                 PutDev(w, a2, q, nearz);
-                PutDev(w, b, p, nearz);
-                if (Append(krn, w)) return 1;
+                PutDev(w, c, p, nearz);
+                if (sink.Part(w)) return;
             }
         }
+        sink.Done();
     }
+}
+
+// The view stage's own output: every listed chip in camera space, in the output list.
+struct ListSink {
+    tagKRN* krn;
+    void Turned(const Block&, int) {}
+    void Ahead() {
+        if (krn->calc + drv::kPrefetchAhead < krn->chipmax)
+            drv::PrefetchChipForWrite(&krn->lpcalc[krn->calc + drv::kPrefetchAhead]);
+    }
+    bool Whole(const tagKRNCHIP& src, const tagKRN3D v[3], const double d[3], int) {
+        tagKRNCHIP& out = krn->lpcalc[krn->calc++];
+        drv::CopyChip(&out, &src);
+        for (int k = 0; k < 3; ++k) {
+            out.v[k] = v[k];
+            out.d[k] = d[k];
+        }
+        return krn->calc >= krn->chipmax;
+    }
+    bool Part(const tagKRNCHIP& w) { return Append(krn, w); }
+    void Done() {}
+};
+
+// What the perspective stage projects with, from the view, the camera and the near plane of
+// the view stage. Two setups whose fields have the same bits give the same chips.
+struct Projection {
+    double K, cx, cy, zoom, nearz;
+    RECT clip;
+    bool through;
+    double throughdistance;
+    int throughrate;
+    double zmaxFrom;  // where the depth range's maximum starts
+};
+
+Projection SetUpProjection(const tagKRN* krn, int view, int camera, double nearz) {
+    const tagKRNVIEW& w = krn->view[view];
+    Projection p;
+    p.zoom = krn->camera[camera].zoom;
+    p.K = w.xsize * p.zoom * (1.0 / 35.0);
+    // The view's numbers are the caller's: sums are taken wide and pinned to the int range.
+    p.cx = double(w.xsize / 2) - w.xoffset;
+    p.cy = double(w.ysize / 2) - w.yoffset;
+    p.clip = RECT{w.cxpos, w.cypos, Sum(w.cxpos, w.cxsize), Sum(w.cypos, w.cysize)};
+    if constexpr (kThis.clipAtViewPos) {
+        p.clip.left = Sum(p.clip.left, w.xpos);
+        p.clip.right = Sum(p.clip.right, w.xpos);
+        p.clip.top = Sum(p.clip.top, w.ypos);
+        p.clip.bottom = Sum(p.clip.bottom, w.ypos);
+    }
+    p.nearz = nearz;
+    p.through = kThis.seeThrough && krn->throughdistance > 0.0;
+    p.throughdistance = krn->throughdistance;
+    p.throughrate = krn->throughrate;
+    p.zmaxFrom = kThis.maxFromLimit ? rVIEWLIMIT : 0.0;
+    return p;
+}
+
+// Bit for bit: 0.0 and -0.0 project differently.
+inline bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameProjection(const Projection& a, const Projection& b) {
+    return Same(a.K, b.K) && Same(a.cx, b.cx) && Same(a.cy, b.cy) && Same(a.zoom, b.zoom) &&
+           Same(a.nearz, b.nearz) && a.clip.left == b.clip.left && a.clip.top == b.clip.top &&
+           a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom &&
+           a.through == b.through && Same(a.throughdistance, b.throughdistance) &&
+           a.throughrate == b.throughrate && Same(a.zmaxFrom, b.zmaxFrom);
+}
+
+// One camera-space vertex on the view.
+inline tagKRN3D Project(const Projection& p, double x, double y, double z) {
+    const double t = p.K / (p.zoom + z);
+    return tagKRN3D{p.cx + t * x, p.cy - t * y, kThis.depthFromNear ? (z - p.nearz) * t : z * t,
+                    p.zoom + z};
+}
+
+// A block's projected vertices, a field per array.
+struct Projected {
+    double x[kBlock * 3], y[kBlock * 3], z[kBlock * 3], t[kBlock * 3];
+    void From(const Projection& p, const double* bx, const double* by, const double* bz, int n) {
+        for (int j = 0; j < n; ++j) {
+            const tagKRN3D v = Project(p, bx[j], by[j], bz[j]);
+            x[j] = v.x;
+            y[j] = v.y;
+            z[j] = v.z;
+            t[j] = v.t;
+        }
+    }
+    void Get(int j, tagKRN3D v[3]) const {
+        for (int k = 0; k < 3; ++k)
+            v[k] = tagKRN3D{x[j * 3 + k], y[j * 3 + k], z[j * 3 + k], t[j * 3 + k]};
+    }
+};
+
+// The depth range of the kept vertices, in list order.
+struct Range {
+    double zmin = DBL_MAX, zmax = 0.0;
+    double tbufmax = 0.0;
+    bool tbufSet = false;
+    void Put(tagKRN* krn) const {
+        krn->zbufmin = zmin;
+        krn->zbufmax = zmax;
+        if (tbufSet) krn->tbufmax = tbufmax;
+    }
+};
+
+// What a kept chip's projection changes.
+struct Placed {
+    DWORD flags;
+    int trans;
+    RECT crect;
+};
+
+// Whether a chip with camera-space depths z and projected vertices v stays: it faces the
+// viewer (or has two sides) and its box meets the clip rectangle.
+inline bool Keep(const Projection& p, DWORD flags, int trans, const double z[3],
+                 const tagKRN3D v[3], Placed& out) {
+    if (p.through && (flags & KRNCHIP_THROUGH) &&
+        (z[0] < p.throughdistance || z[1] < p.throughdistance || z[2] < p.throughdistance))
+        trans = p.throughrate;
+    const double e = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    if (e > 0.0) {
+        flags |= KRNCHIP_FRONT;
+    } else {
+        flags &= ~KRNCHIP_FRONT;
+        if (!(flags & KRNCHIP_TWOSIDED)) return false;
+    }
+    RECT box;
+    double mx, mn;
+    MaxMin(v[0].x, v[1].x, v[2].x, mx, mn);
+    box.left = drv::Trunc(mn);
+    box.right = drv::Trunc(1.0 + mx);
+    MaxMin(v[0].y, v[1].y, v[2].y, mx, mn);
+    box.top = drv::Trunc(mn);
+    box.bottom = drv::Trunc(1.0 + mx);
+    if (!Meet(out.crect, p.clip, box)) return false;
+    out.flags = flags;
+    out.trans = trans;
+    return true;
+}
+
+// Writes a kept chip's projection. Minimum and maximum are each taken over every vertex, so
+// that the range holds all depths the raster driver scales.
+inline void Place(tagKRNCHIP& o, const Placed& pl, const tagKRN3D v[3], Range& r) {
+    o.flags = pl.flags;
+    o.trans = pl.trans;
+    o.crect = pl.crect;
+    for (int k = 0; k < 3; ++k) o.v[k] = v[k];
+    for (int k = 0; k < 3; ++k) {
+        if (v[k].z > r.zmax) {
+            r.zmax = v[k].z;
+            r.tbufmax = v[k].t;
+            r.tbufSet = true;
+        }
+        if (v[k].z < r.zmin) r.zmin = v[k].z;
+    }
+}
+
+using drv::LIGHTAHEAD;
+
+// The lighting driver's entry that lights output chips as they are written, within the
+// engine's frame (the project's lighting drivers have it).
+LIGHTAHEAD FindLightAhead(const tagKRN* krn) {
+    if (!krn->lgtlib || !(krn->task & KRNTASK_LIGHT)) return nullptr;
+    // A lighting driver without it is no failure of the frame.
+    const DWORD error = GetLastError();
+    const auto fn = reinterpret_cast<LIGHTAHEAD>(
+        reinterpret_cast<void*>(GetProcAddress(krn->lgtlib, drv::kLightAhead)));
+    SetLastError(error);
+    return fn;
+}
+
+// Both stages in one walk, for a frame the engine runs: each listed chip is projected while it
+// is in the cache and only the kept ones are written, at their place in the projected list, and
+// handed to the lighting driver (when `ahead`) a block at a time, while still in the cache.
+// `listed` counts the chips the view stage alone would have listed.
+struct ProjectingSink {
+    tagKRN* krn;
+    const Projection& p;
+    LIGHTAHEAD ahead;
+    Range range;
+    int listed = 0, out = 0, lit = 0;
+    Projected pv;
+    ProjectingSink(tagKRN* k, const Projection& pr, LIGHTAHEAD a) : krn(k), p(pr), ahead(a) {
+        range.zmax = pr.zmaxFrom;
+    }
+    void Done() {
+        if (!ahead || out == lit) return;
+        if (ahead(krn, lit, out - lit))
+            lit = out;
+        else
+            ahead = nullptr;  // the lighting stage lights the rest
+    }
+    void Turned(const Block& b, int n) { pv.From(p, b.x, b.y, b.z, n); }
+    void Ahead() {
+        if (out + drv::kPrefetchAhead < krn->chipmax)
+            drv::PrefetchChipForWrite(&krn->lpcalc[out + drv::kPrefetchAhead]);
+    }
+    bool Whole(const tagKRNCHIP& src, const tagKRN3D v[3], const double d[3], int j) {
+        ++listed;
+        tagKRN3D pr[3];
+        pv.Get(j, pr);
+        const double z[3] = {v[0].z, v[1].z, v[2].z};
+        Placed pl;
+        if (Keep(p, src.flags, src.trans, z, pr, pl)) {
+            tagKRNCHIP& o = krn->lpcalc[out++];
+            drv::CopyChip(&o, &src);
+            for (int k = 0; k < 3; ++k) o.d[k] = d[k];
+            Place(o, pl, pr, range);
+        }
+        return listed >= krn->chipmax;
+    }
+    bool Part(const tagKRNCHIP& w) {
+        ++listed;
+        tagKRN3D pr[3];
+        for (int k = 0; k < 3; ++k) pr[k] = Project(p, w.v[k].x, w.v[k].y, w.v[k].z);
+        const double z[3] = {w.v[0].z, w.v[1].z, w.v[2].z};
+        Placed pl;
+        if (Keep(p, w.flags, w.trans, z, pr, pl)) {
+            tagKRNCHIP& o = krn->lpcalc[out++];
+            drv::CopyChip(&o, &w);
+            Place(o, pl, pr, range);
+        }
+        return listed >= krn->chipmax;
+    }
+};
+
+// A frame whose view stage has projected its list too, waiting for the perspective stage to
+// confirm the view it guessed (the one this camera last projected with) and to hand the list
+// over; any other view, or a record changed in between, makes it list and project again. One
+// for the process: the engine runs a frame's stages in a row from one thread, so frames of two
+// records never interleave.
+struct Waiting {
+    tagKRN* krn = nullptr;
+    LIGHTAHEAD ahead = nullptr;  // the chips handed to the lighting driver, to be forgotten
+    int camera = 0, view = 0;
+    const tagKRNCHIP* lpchip = nullptr;
+    const tagKRNCHIP* lpcalc = nullptr;
+    int chipmax = 0, listed = 0, out = 0;
+    ViewSetup setup;
+    Projection projection;
+    Range range;
+};
+Waiting g_waiting;
+// The view each camera of the last record projected with last: the guess of its next frame.
+struct {
+    const tagKRN* krn = nullptr;
+    int view[KRN_CAMERAMAX] = {};
+} g_lastView;
+
+// The engine marks a frame's coming stages in `task`: a view stage followed by the perspective
+// stage may do both.
+bool WholeFrame(const tagKRN* krn) {
+    constexpr DWORD both = KRNTASK_VIEW | KRNTASK_PERSPECTIVE;
+    return (krn->task & both) == both && Apart(krn);
+}
+
+// Ends a frame's wait: the chips handed to the lighting driver are forgotten unless the list
+// is handed over.
+void EndWait(bool handedOver) {
+    Waiting& w = g_waiting;
+    if (w.krn && w.ahead && !handedOver) w.ahead(w.krn, 0, 0);
+    w.krn = nullptr;
+}
+
+int View(tagKRN* krn, int camera) {
+    EndWait(false);
+    if (camera < 0 || camera >= KRN_CAMERAMAX) return 0;
+    krn->calc = 0;
+    if (!krn->lpchip || !krn->lpcalc || krn->chipmax <= 0) return 1;
+    const ViewSetup s = SetUpView(krn, camera);
+    g_near = s.nearz;
+    rVIEWLIMIT2 = s.nearz * s.nearz;
+    // The lighting driver forgets any chips handed to it before this frame.
+    LIGHTAHEAD ahead = FindLightAhead(krn);
+    if (ahead && !ahead(krn, 0, 0)) ahead = nullptr;
+    if (!WholeFrame(krn)) {
+        ListSink sink{krn};
+        Walk(krn, s, sink);
+        return 1;
+    }
+    Waiting& w = g_waiting;
+    w.camera = camera;
+    w.view = g_lastView.krn == krn ? g_lastView.view[camera] : 0;
+    w.lpchip = krn->lpchip;
+    w.lpcalc = krn->lpcalc;
+    w.chipmax = krn->chipmax;
+    w.setup = s;
+    w.projection = SetUpProjection(krn, w.view, camera, s.nearz);
+    w.ahead = ahead;
+    ProjectingSink sink(krn, w.projection, ahead);
+    Walk(krn, s, sink);
+    w.listed = sink.listed;
+    w.out = sink.out;
+    w.range = sink.range;
+    w.krn = krn;
+    krn->calc = sink.listed;
     return 1;
 }
 
-int Perspective(tagKRN* krn, int view, int camera) {
-    if (view < 0 || view >= KRN_VIEWMAX || camera < 0 || camera >= KRN_CAMERAMAX) return 0;
-    const tagKRNVIEW& w = krn->view[view];
-    const double zoom = krn->camera[camera].zoom;
-    const double K = w.xsize * zoom * (1.0 / 35.0);
-    // The view's numbers are the caller's: sums are taken wide and pinned to the int range.
-    const double cx = double(w.xsize / 2) - w.xoffset;
-    const double cy = double(w.ysize / 2) - w.yoffset;
-    RECT clip{w.cxpos, w.cypos, Sum(w.cxpos, w.cxsize), Sum(w.cypos, w.cysize)};
-    if constexpr (kThis.clipAtViewPos) {
-        clip.left = Sum(clip.left, w.xpos);
-        clip.right = Sum(clip.right, w.xpos);
-        clip.top = Sum(clip.top, w.ypos);
-        clip.bottom = Sum(clip.bottom, w.ypos);
-    }
-    const double nearz = g_near;
-    const bool through = kThis.seeThrough && krn->throughdistance > 0.0;
-
-    double zmin = DBL_MAX;
-    double zmax = kThis.maxFromLimit ? rVIEWLIMIT : 0.0;
+void ProjectList(tagKRN* krn, const Projection& pr) {
+    Range range;
+    range.zmax = pr.zmaxFrom;
     int count = krn->calc;
     if (!krn->lpcalc || count < 0) count = 0;
     if (count > krn->chipmax) count = krn->chipmax;
 
     // In blocks, as the view stage: the projections of a block's vertices first (the
     // divisions of many vertices together), then each chip is culled, clipped and moved.
-    constexpr int kBlock = 16;
     double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3];
-    double px[kBlock * 3], py[kBlock * 3], pz[kBlock * 3], pt[kBlock * 3];
+    Projected pv;
     int out = 0;
     for (int base = 0; base < count; base += kBlock) {
         const int n = std::min(kBlock, count - base);
@@ -350,67 +651,59 @@ int Perspective(tagKRN* krn, int view, int camera) {
                 bz[j * 3 + k] = c.v[k].z;
             }
         }
-        for (int j = 0; j < n * 3; ++j) {
-            const double z = bz[j];
-            const double t = K / (zoom + z);
-            px[j] = cx + t * bx[j];
-            py[j] = cy - t * by[j];
-            pt[j] = zoom + z;
-            pz[j] = kThis.depthFromNear ? (z - nearz) * t : z * t;
-        }
+        pv.From(pr, bx, by, bz, n * 3);
         for (int j = 0; j < n; ++j) {
             const int i = base + j;
             if (i + kBlock < count) drv::PrefetchChip(&krn->lpcalc[i + kBlock]);
             // The fields that change are worked on apart; the chip moves only when it is kept.
             const tagKRNCHIP& c = krn->lpcalc[i];
-            DWORD flags = c.flags;
-            int trans = c.trans;
-            const double* z0 = bz + j * 3;
-            if (through && (flags & KRNCHIP_THROUGH) &&
-                (z0[0] < krn->throughdistance || z0[1] < krn->throughdistance ||
-                 z0[2] < krn->throughdistance))
-                trans = krn->throughrate;
             tagKRN3D v[3];
-            for (int k = 0; k < 3; ++k)
-                v[k] = tagKRN3D{px[j * 3 + k], py[j * 3 + k], pz[j * 3 + k], pt[j * 3 + k]};
-            const double e =
-                (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
-            if (e > 0.0) {
-                flags |= KRNCHIP_FRONT;
-            } else {
-                flags &= ~KRNCHIP_FRONT;
-                if (!(flags & KRNCHIP_TWOSIDED)) continue;
-            }
-            RECT box, crect;
-            double mx, mn;
-            MaxMin(v[0].x, v[1].x, v[2].x, mx, mn);
-            box.left = drv::Trunc(mn);
-            box.right = drv::Trunc(1.0 + mx);
-            MaxMin(v[0].y, v[1].y, v[2].y, mx, mn);
-            box.top = drv::Trunc(mn);
-            box.bottom = drv::Trunc(1.0 + mx);
-            if (!Meet(crect, clip, box)) continue;
+            pv.Get(j, v);
+            Placed pl;
+            if (!Keep(pr, c.flags, c.trans, bz + j * 3, v, pl)) continue;
             tagKRNCHIP& o = krn->lpcalc[out];
             if (out != i) drv::CopyChip(&o, &c);
             ++out;
-            o.flags = flags;
-            o.trans = trans;
-            o.crect = crect;
-            for (int k = 0; k < 3; ++k) o.v[k] = v[k];
-            // Minimum and maximum are each taken over every vertex, so that the range holds
-            // all depths the raster driver scales.
-            for (const auto& p : v) {
-                if (p.z > zmax) {
-                    zmax = p.z;
-                    krn->tbufmax = p.t;
-                }
-                if (p.z < zmin) zmin = p.z;
-            }
+            Place(o, pl, v, range);
         }
     }
-    krn->zbufmin = zmin;
-    krn->zbufmax = zmax;
+    range.Put(krn);
     krn->calc = out;
+}
+
+int Perspective(tagKRN* krn, int view, int camera) {
+    Waiting& w = g_waiting;
+    const bool waiting = w.krn == krn;
+    if (view < 0 || view >= KRN_VIEWMAX || camera < 0 || camera >= KRN_CAMERAMAX) {
+        EndWait(false);
+        return 0;
+    }
+    if (g_lastView.krn != krn) {
+        g_lastView.krn = krn;
+        for (int& v : g_lastView.view) v = 0;
+    }
+    g_lastView.view[camera] = view;
+    const Projection pr = SetUpProjection(krn, view, camera, g_near);
+    // Only a list still where the view stage wrote it holds the guessed view's chips.
+    if (waiting && krn->lpchip == w.lpchip && krn->lpcalc == w.lpcalc &&
+        krn->chipmax == w.chipmax) {
+        if (krn->calc == w.listed && camera == w.camera && SameProjection(pr, w.projection)) {
+            EndWait(true);
+            w.range.Put(krn);
+            krn->calc = w.out;
+            return 1;
+        }
+        EndWait(false);
+        // Else the scene is listed again as the view stage was asked to, and that list is
+        // projected as far as the caller's count says.
+        const int count = krn->calc;
+        krn->calc = 0;
+        ListSink sink{krn};
+        Walk(krn, w.setup, sink);
+        krn->calc = count;
+    }
+    EndWait(false);
+    ProjectList(krn, pr);
     return 1;
 }
 
