@@ -134,7 +134,7 @@ std::shared_ptr<Dib> MakeDib(int w, int h, int bpp, bool topDown, const uint32_t
     d->bpp = bpp;
     d->topDown = topDown;
     d->stride = ((w * bpp + 31) / 32) * 4;
-    d->mem.reset(new uint8_t[static_cast<size_t>(d->stride) * h + 4]());
+    d->mem = AllocatePixels(static_cast<size_t>(d->stride) * h + 4);
     if (bpp == 16) {
         d->masks[0] = 0x7C00;
         d->masks[1] = 0x03E0;

@@ -116,8 +116,8 @@ Surface::Surface(DirectDraw* owner, const DDSURFACEDESC& desc, Format format, in
     }
     desc_.lpSurface = nullptr;
     if (!bitmap_) {
-        memory_.assign(static_cast<size_t>(pitch) * desc_.dwHeight, 0);
-        bits_ = memory_.data();
+        memory_ = wynplat::AllocatePixels(static_cast<size_t>(pitch) * desc_.dwHeight);
+        bits_ = memory_.get();
     }
     if (desc_.dwFlags & DDSD_CKSRCBLT) {
         srcKeySet_ = true;
