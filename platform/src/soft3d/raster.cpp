@@ -730,6 +730,19 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
         runT.Init(t, v.dt, values);
         runQ.Init(q, v.dq, values);
     }
+    // The values of the next group of eight.
+    auto next = [&]() __attribute__((always_inline)) {
+        R += dr * 8;
+        G += dg * 8;
+        B += db * 8;
+        if constexpr (BLEND) A += da * 8;
+        if constexpr (FOG) Fv += df * 8;
+        if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
+        if constexpr (ZK == 32) {
+            Zw += dzWhole * 8;
+            Zf += dzFrac * 8;
+        }
+    };
     for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
         const int iEnd = std::min(n, i0 + 8 * kRun);
         if constexpr (TEX != kNoTex) {
@@ -756,6 +769,13 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 zOld = Load8(pz);
             }
             if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
+            // A group hidden behind what is drawn changes nothing: its texels are not read.
+            if (ZK != 0 && _mm256_testz_si256(reinterpret_cast<__m256i>(pass),
+                                              reinterpret_cast<__m256i>(pass))) {
+                copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
+                next();
+                continue;
+            }
             U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
             if constexpr (TEX != kNoTex) {
                 const U32 at = texAt[g];
@@ -810,16 +830,7 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 if (zWrite) Store8(pz, Select(pass, ZV, zOld));
             }
             copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-            R += dr * 8;
-            G += dg * 8;
-            B += db * 8;
-            if constexpr (BLEND) A += da * 8;
-            if constexpr (FOG) Fv += df * 8;
-            if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
-            if constexpr (ZK == 32) {
-                Zw += dzWhole * 8;
-                Zf += dzFrac * 8;
-            }
+            next();
         }
     }
 }
