@@ -4,7 +4,9 @@
 // round the airport), the 3D view set to 800 x 600, with the 2D composition of the strip board;
 // reported as a share of the 33 ms frame and against KRN_Rendering + KRN_Flip of the same chips
 // in the same run (what the frame adds to drawing the scene), timed in this thread's processor
-// time; the ratio to the tick is printed at the end.
+// time; the ratio to the tick is printed at the end, beside the frame's processor time over
+// all the process's threads and its wall-clock time (which differ from it when the device
+// draws on several threads).
 // BM_WholeSampleStage: wyntower rjtt stage01 headless on the virtual clock, one world tick a
 // frame (WYN_GAME_FRAME_MS=33), played by the whole-stage test's replay from start to its full
 // hour (CLEAR): game time over wall time, a multiple of real time, and over the game's processor
@@ -46,6 +48,14 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Processor time of the whole process: with the device drawing on several threads
+// (WYN_SOFT3D_THREADS) the frame's work is not all on this one.
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Processor time of the finished child processes.
 double ChildSeconds() {
     rusage u;
@@ -54,7 +64,8 @@ double ChildSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-double g_frameShare = 0, g_realTime = 0, g_realTimeCpu = 0;
+double g_frameShare = 0, g_frameShareProcess = 0, g_frameShareWall = 0, g_realTime = 0,
+       g_realTimeCpu = 0;
 
 std::string g_folder;  // the benchmark's own program folder
 
@@ -112,12 +123,15 @@ void BM_FrameMain(benchmark::State& state) {
     const ScenarioWorld& w = GetScenarioHeader().world;
     const DWORD back =
         (w.backrgb[0] & 0xff) | (w.backrgb[1] & 0xff) << 8 | (w.backrgb[2] & 0xff) << 16;
-    double frame = 0, render = 0;
+    double frame = 0, render = 0, frameWall = 0, frameProcess = 0;
     long frames = 0;
     for (auto _ : state) {
+        const double w0 = Now(), p0 = ProcessSeconds();
         const double t0 = ThreadSeconds();
         FrameMain();
         const double t1 = ThreadSeconds();
+        frameWall += Now() - w0;
+        frameProcess += ProcessSeconds() - p0;
         // The same chips drawn and shown again, without the rest of the frame.
         KRN_Rendering(engine, 0, 0, 0x40000000 | back);
         KRN_Flip(engine, 0);
@@ -131,6 +145,11 @@ void BM_FrameMain(benchmark::State& state) {
     state.counters["render_flip_ms"] = render / double(frames) * 1e3;
     state.counters["share_of_33ms"] = frame / double(frames) / 0.033;
     g_frameShare = frame / double(frames) / 0.033;
+    // The frame as the process spends it (every thread), and as it lasts on the wall clock.
+    state.counters["process_ms"] = frameProcess / double(frames) * 1e3;
+    state.counters["wall_ms"] = frameWall / double(frames) * 1e3;
+    g_frameShareProcess = frameProcess / double(frames) / 0.033;
+    g_frameShareWall = frameWall / double(frames) / 0.033;
     state.counters["x_render_flip"] = frame / render;
     state.counters["aircraft"] = UsedAircraft();
     state.counters["stage_state"] = GetStageState();
@@ -193,7 +212,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (g_frameShare > 0)
-        std::printf("one frame / the 33 ms tick = %.3f (goal at most 0.125)\n", g_frameShare);
+        std::printf(
+            "one frame / the 33 ms tick = %.3f (goal at most 0.125); the process's processor "
+            "time %.3f, wall clock %.3f\n",
+            g_frameShare, g_frameShareProcess, g_frameShareWall);
     if (g_realTime > 0)
         std::printf(
             "whole sample stage: %.1fx real time, %.1fx per processor second (goal at "

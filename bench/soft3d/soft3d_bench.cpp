@@ -315,8 +315,9 @@ BENCHMARK(BM_LlvmpipeOneThread)->Unit(benchmark::kMillisecond)->ArgName("fog")->
 }  // namespace
 
 int main(int argc, char** argv) {
-    // llvmpipe on the calling thread only, so both renderers use one core.
+    // llvmpipe and the device on the calling thread only, so both renderers use one core.
     setenv("LP_NUM_THREADS", "0", 1);
+    setenv("WYN_SOFT3D_THREADS", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -261,6 +261,34 @@ TEST_F(RasterCase, ColourWordFillsTheClipRectangleUnlessZeroOrBit31) {
     }
 }
 
+TEST_F(RasterCase, ColourWordFillLeavesTheRestOfTheViewBlackAndTheDepthsCleared) {
+    ASSERT_TRUE(Start());
+    // The fill's rectangle is the view's clip rectangle: the whole view, or a part of it, the
+    // rest of which the frame's clear leaves black.
+    struct Case {
+        LONG cxsize, cysize;
+    };
+    const Case cases[] = {{160, 120}, {80, 120}, {160, 60}, {200, 150}};
+    const Rgb fill{255, 0, 0};
+    for (const Case& c : cases) {
+        // A white view with a near chip in its corner, then a frame whose chip lies behind
+        // where that one was: the depths are cleared, so the far chip shows.
+        krn_->view[0].cxsize = 160;
+        krn_->view[0].cysize = 120;
+        Frame(Quad(0, 0, 40, 40, 10, {0, 0, 255}), 0x00FFFFFF);
+        krn_->view[0].cxsize = c.cxsize;
+        krn_->view[0].cysize = c.cysize;
+        ASSERT_EQ(Frame(Quad(0, 0, 40, 40, 60, {0, 255, 0}), 0x000000FF), 1);
+        EXPECT_EQ(At(20, 20), (Rgb{0, 255, 0})) << c.cxsize << "x" << c.cysize;
+        auto expect = [&](int x, int y) {
+            return x < c.cxsize && y < c.cysize ? fill : Rgb{0, 0, 0};
+        };
+        for (const auto& [x, y] : {std::pair{60, 30}, {100, 30}, {60, 90}, {159, 119}})
+            EXPECT_EQ(At(x, y), expect(x, y))
+                << c.cxsize << "x" << c.cysize << " at " << x << "," << y;
+    }
+}
+
 TEST_F(RasterCase, OpaqueChipsAreDepthTested) {
     ASSERT_TRUE(Start());
     // The near chip comes first in the list; the far one drawn after it stays hidden.

@@ -1,6 +1,7 @@
 // The device layer's set-up, presentation and textures.
 #include "d3z.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -362,23 +363,37 @@ int D3Z_ClearBackBuffer(const RECT* rect, DWORD colour) {
     g_d3z.back->GetSurfaceDesc(&d);
     RECT area = rect ? *rect : RECT{0, 0, (LONG)d.dwWidth, (LONG)d.dwHeight};
     g_d3z.copying = 1;
+    int filled = 0;
     if (g_d3z.bpp == 16) {
         DDBLTFX fx;
         std::memset(&fx, 0, sizeof fx);
         fx.dwSize = sizeof fx;
         fx.dwFillColor = D3Z_ColorMatch(g_d3z.back, colour);
-        g_d3z.back->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+        filled =
+            g_d3z.back->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx) == DD_OK;
     } else {
         HDC dc = nullptr;
         if (g_d3z.back->GetDC(&dc) == DD_OK) {
             HBRUSH brush = CreateSolidBrush(colour);
-            FillRect(dc, &area, brush);
+            filled = FillRect(dc, &area, brush) != 0;
             DeleteObject(brush);
             g_d3z.back->ReleaseDC(dc);
         }
     }
     g_d3z.copying = 0;
-    return 1;
+    return filled;
+}
+
+int D3Z_BackBufferCovers(const RECT& fill, const RECT& area) {
+    if (!g_d3z.back) return 0;
+    DDSURFACEDESC d = Desc();
+    if (g_d3z.back->GetSurfaceDesc(&d) != DD_OK) return 0;
+    const LONG w = (LONG)d.dwWidth, h = (LONG)d.dwHeight;
+    // Both as they land on the surface; an empty area is covered by anything.
+    const LONG al = std::max<LONG>(area.left, 0), at = std::max<LONG>(area.top, 0);
+    const LONG ar = std::min<LONG>(area.right, w), ab = std::min<LONG>(area.bottom, h);
+    if (al >= ar || at >= ab) return 1;
+    return fill.left <= al && fill.top <= at && fill.right >= ar && fill.bottom >= ab;
 }
 
 DWORD D3Z_ColorMatch(IDirectDrawSurface* surface, COLORREF colour) {

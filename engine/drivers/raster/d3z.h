@@ -46,7 +46,10 @@ int D3Z_CreateViewport(IDirect3DRMFrame* cameraFrame);
 int D3Z_ReadyToRender(int on);
 int D3Z_FlipDD();
 int D3Z_IfLostThenRestore();
+// Fills a rectangle of the back buffer (all of it without one); 1 when it was filled.
 int D3Z_ClearBackBuffer(const RECT* rect, DWORD colour);
+// 1 when `fill` covers every pixel of `area` that lies on the back buffer.
+int D3Z_BackBufferCovers(const RECT& fill, const RECT& area);
 DWORD D3Z_ColorMatch(IDirectDrawSurface* surface, COLORREF colour);
 int D3Z_Cleanup();
 int D3Z_LoadTexture(IDirect3DDevice2* device, tagKRNTEXTURE* slot, int small);

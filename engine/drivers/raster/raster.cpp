@@ -205,14 +205,42 @@ DRVEXPORT int ACC_RASTER(tagKRN* krn, int w, DWORD colour) {
     if (g_debugWireframe) colour = 0x20080000u;
     if (!krn || !g_d3z.ready || !g_d3z.device || !g_d3z.viewport) return 0;
     D3Z_IfLostThenRestore();
-    g_d3z.viewport->Clear();
     // Without an immediate-mode viewport the frame fails; the process goes on.
     IDirect3DViewport* vp1 = nullptr;
     IDirect3DViewport2* vp = nullptr;
-    if (g_d3z.viewport->GetDirect3DViewport(&vp1) != D3DRM_OK || !vp1) return 0;
+    if (g_d3z.viewport->GetDirect3DViewport(&vp1) != D3DRM_OK || !vp1) {
+        g_d3z.viewport->Clear();
+        return 0;
+    }
     const HRESULT q = vp1->QueryInterface(IID_IDirect3DViewport2, reinterpret_cast<void**>(&vp));
     vp1->Release();
-    if (q != S_OK || !vp) return 0;
+    if (q != S_OK || !vp) {
+        g_d3z.viewport->Clear();
+        return 0;
+    }
+    // The viewport's clear blacks its pixels and the view's background fill then paints them
+    // over: where the fill covers the whole viewport, it is made first and the viewport clears
+    // only its depths, which leaves the same pixels with one pass over them fewer.
+    const bool fillBack =
+        (colour & 0xFFFFFFu) && !(colour & 0x80000000u) && w >= 0 && w < KRN_VIEWMAX;
+    RECT back{};
+    if (fillBack) {
+        const tagKRNVIEW& v = krn->view[w];
+        back = RECT{v.cxpos, v.cypos, v.cxpos + v.cxsize, v.cypos + v.cysize};
+    }
+    D3DVIEWPORT2 area{};
+    area.dwSize = sizeof area;
+    bool filled = false;
+    if (fillBack && vp->GetViewport2(&area) == D3D_OK) {
+        const RECT a{(LONG)area.dwX, (LONG)area.dwY, (LONG)(area.dwX + area.dwWidth),
+                     (LONG)(area.dwY + area.dwHeight)};
+        if (D3Z_BackBufferCovers(back, a) && D3Z_ClearBackBuffer(&back, colour & 0xFFFFFFu)) {
+            filled = true;
+            D3DRECT depthArea{a.left, a.top, a.right, a.bottom};
+            vp->Clear(1, &depthArea, D3DCLEAR_ZBUFFER);
+        }
+    }
+    if (!filled) g_d3z.viewport->Clear();
     g_d3z.device->SetCurrentViewport(vp);
     vp->Release();
     if (g_d3z.device->BeginScene() != D3D_OK) return 0;
@@ -226,11 +254,7 @@ DRVEXPORT int ACC_RASTER(tagKRN* krn, int w, DWORD colour) {
     SetState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
     SetState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
 
-    if ((colour & 0xFFFFFFu) && !(colour & 0x80000000u) && w >= 0 && w < KRN_VIEWMAX) {
-        const tagKRNVIEW& v = krn->view[w];
-        RECT r{v.cxpos, v.cypos, v.cxpos + v.cxsize, v.cypos + v.cysize};
-        D3Z_ClearBackBuffer(&r, colour & 0xFFFFFFu);
-    }
+    if (fillBack && !filled) D3Z_ClearBackBuffer(&back, colour & 0xFFFFFFu);
     g_zbufMin = krn->zbufmin;
     g_zbufMax = krn->zbufmax + 1.0;
     g_zbufRange = g_zbufMax - g_zbufMin;

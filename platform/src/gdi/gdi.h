@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "gdi/pixel_memory.h"
 #include "user/user.h"
 
 namespace wynplat {
@@ -17,7 +18,7 @@ struct Dib {
     int w = 0, h = 0, bpp = 32;
     bool topDown = true;
     int stride = 0;
-    std::unique_ptr<uint8_t[]> mem;
+    PixelMemory mem;
     bool bitfields = false;
     uint32_t masks[3] = {0xFF0000, 0xFF00, 0xFF};  // red, green, blue
     RGBQUAD pal[256] = {};

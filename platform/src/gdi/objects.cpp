@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gdi/gdi.h"
+#include "gdi/pixel_fill.h"
 
 namespace wynplat {
 namespace {
@@ -133,7 +134,7 @@ std::shared_ptr<Dib> MakeDib(int w, int h, int bpp, bool topDown, const uint32_t
     d->bpp = bpp;
     d->topDown = topDown;
     d->stride = ((w * bpp + 31) / 32) * 4;
-    d->mem.reset(new uint8_t[static_cast<size_t>(d->stride) * h + 4]());
+    d->mem = AllocatePixels(static_cast<size_t>(d->stride) * h + 4);
     if (bpp == 16) {
         d->masks[0] = 0x7C00;
         d->masks[1] = 0x03E0;
@@ -324,7 +325,7 @@ void FillTarget(const PixelTarget& t, RECT r, COLORREF c) {
     for (int y = r.top; y < r.bottom; ++y) {
         if (t.bpp == 32) {
             uint32_t* row = reinterpret_cast<uint32_t*>(t.Row(y));
-            std::fill(row + r.left, row + r.right, raw);
+            FillPixels32(row + r.left, static_cast<size_t>(r.right - r.left), raw);
         } else {
             for (int x = r.left; x < r.right; ++x) t.PutRaw(x, y, raw);
         }

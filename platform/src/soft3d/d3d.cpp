@@ -298,6 +298,7 @@ Device::Device(Direct3D* d3d, Surface* target, bool hardware)
 }
 
 Device::~Device() {
+    FinishDrawing();
     for (Viewport* v : viewports_) {
         v->device = nullptr;
         v->Release();
@@ -369,8 +370,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, L
     };
     if (type == D3DPT_TRIANGLELIST) {
         for (DWORD i = 0; i + 2 < count; i += 3)
-            DrawTriangle(image, depth, st, vert(i), vert(i + 1), vert(i + 2));
+            QueueTriangle(image, depth, st, vert(i), vert(i + 1), vert(i + 2));
     } else {
+        // Lines draw on this thread, after what is queued.
+        FinishDrawing();
         for (DWORD i = 0; i + 1 < count; ++i) DrawLine(image, depth, st, vert(i), vert(i + 1));
     }
     return D3D_OK;
@@ -385,10 +388,10 @@ HRESULT Viewport::Clear(DWORD count, LPD3DRECT rects, DWORD flags) {
     for (DWORD i = 0; i < count; ++i) {
         const int cl = std::max<int>(l, rects[i].x1), ct = std::max<int>(t, rects[i].y1);
         const int cr = std::min<int>(r, rects[i].x2), cb = std::min<int>(b, rects[i].y2);
-        if (flags & D3DCLEAR_TARGET) FillImage(target->AsImage(), cl, ct, cr, cb, 0);
+        if (flags & D3DCLEAR_TARGET) QueueFillImage(target->AsImage(), cl, ct, cr, cb, 0);
         if ((flags & D3DCLEAR_ZBUFFER) && target->AttachedDepth()) {
             const Depth d = target->AttachedDepth()->AsDepth();
-            FillDepth(d, cl, ct, cr, cb, DepthMax(d.depthBits));
+            QueueFillDepth(d, cl, ct, cr, cb, DepthMax(d.depthBits));
         }
     }
     return D3D_OK;

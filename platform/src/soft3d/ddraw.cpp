@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <emmintrin.h>
+
 #include "soft3d/objects.h"
 #include "soft3d/present.h"
 #include "wynplat.h"
@@ -114,8 +116,8 @@ Surface::Surface(DirectDraw* owner, const DDSURFACEDESC& desc, Format format, in
     }
     desc_.lpSurface = nullptr;
     if (!bitmap_) {
-        memory_.assign(static_cast<size_t>(pitch) * desc_.dwHeight, 0);
-        bits_ = memory_.data();
+        memory_ = wynplat::AllocatePixels(static_cast<size_t>(pitch) * desc_.dwHeight);
+        bits_ = memory_.get();
     }
     if (desc_.dwFlags & DDSD_CKSRCBLT) {
         srcKeySet_ = true;
@@ -124,6 +126,9 @@ Surface::Surface(DirectDraw* owner, const DDSURFACEDESC& desc, Format format, in
 }
 
 Surface::~Surface() {
+    // Every call that reads or writes a surface's pixels (or lets them go) waits for the
+    // drawing queued before it.
+    FinishDrawing();
     ForgetTextureHandle(handle_);
     if (dc_) CloseSurfaceDC(dc_);
     DeleteSurfaceBitmap(bitmap_);
@@ -159,6 +164,7 @@ ULONG Surface::Release() {
 void Surface::AttachBackBuffer(Surface* back) { back_ = back; }
 
 HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE surface) {
+    FinishDrawing();
     auto* s = static_cast<Surface*>(surface);
     if (!s || s == this) return DDERR_INVALIDPARAMS;
     if (!s->IsDepth() || IsDepth()) return DDERR_UNSUPPORTED;
@@ -170,6 +176,7 @@ HRESULT Surface::AddAttachedSurface(LPDIRECTDRAWSURFACE surface) {
 }
 
 HRESULT Surface::DeleteAttachedSurface(DWORD, LPDIRECTDRAWSURFACE surface) {
+    FinishDrawing();
     auto* s = static_cast<Surface*>(surface);
     if (s && s == depth_) {
         depth_ = nullptr;
@@ -273,6 +280,7 @@ bool Surface::ValidRect(const RECT& r) const {
 }
 
 HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC desc, DWORD, HANDLE) {
+    FinishDrawing();
     if (!desc) return DDERR_INVALIDPARAMS;
     RECT r{0, 0, Width(), Height()};
     if (rect) {
@@ -294,6 +302,7 @@ HRESULT Surface::Unlock(LPVOID) {
 }
 
 HRESULT Surface::GetDC(HDC* dc) {
+    FinishDrawing();
     if (!dc || depthBits_) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
     if (dc_) return DDERR_DCALREADYCREATED;
@@ -304,6 +313,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 }
 
 HRESULT Surface::ReleaseDC(HDC dc) {
+    FinishDrawing();
     if (!dc || dc != dc_) return DDERR_NODC;
     CloseSurfaceDC(dc_);
     dc_ = nullptr;
@@ -370,17 +380,53 @@ inline void WritePixel(uint8_t* row, int x, int bpp, uint32_t v) {
 }
 
 // One row of a keyed copy between surfaces of one format: a source pixel whose value (without
-// the top byte of a 32-bit pixel) lies in [lo, hi] is left out.
+// the top byte of a 32-bit pixel) lies in [lo, hi] is left out. Four or eight pixels a register
+// (the kept ones merged into the destination's, read and written whole), except within one
+// surface, where a copy may read what it has just written, one pixel after another.
 template <class Pixel>
-void KeyedRow(const uint8_t* srow, int sx, uint8_t* drow, int dx, int n, uint32_t lo, uint32_t hi) {
-    for (int x = 0; x < n; ++x) {
+void KeyedRow(const uint8_t* srow, int sx, uint8_t* drow, int dx, int n, uint32_t lo, uint32_t hi,
+              bool sameSurface) {
+    const uint8_t* in = srow + static_cast<size_t>(sx) * sizeof(Pixel);
+    uint8_t* out = drow + static_cast<size_t>(dx) * sizeof(Pixel);
+    constexpr uint32_t kValue = sizeof(Pixel) == 4 ? 0xFFFFFFu : 0xFFFFu;
+    int x = 0;
+    // A value is keyed when v - lo (in the lane's width) is at most hi - lo; a range that
+    // keys nothing keeps every pixel.
+    const bool keysAny = lo <= hi && lo <= kValue;
+    const uint32_t range = keysAny ? std::min(hi, kValue) - lo : 0;
+    constexpr int kLanes = 16 / sizeof(Pixel);
+    const __m128i valueMask = _mm_set1_epi32(sizeof(Pixel) == 4 ? 0xFFFFFF : -1);
+    for (; !sameSurface && x + kLanes <= n; x += kLanes) {
+        const __m128i v = _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * sizeof(Pixel))), valueMask);
+        __m128i keep = _mm_set1_epi32(-1);
+        if (keysAny) {
+            if constexpr (sizeof(Pixel) == 4) {
+                const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+                const __m128i off = _mm_sub_epi32(v, _mm_set1_epi32(static_cast<int>(lo)));
+                keep =
+                    _mm_cmpgt_epi32(_mm_xor_si128(off, bias),
+                                    _mm_xor_si128(_mm_set1_epi32(static_cast<int>(range)), bias));
+            } else {
+                const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+                const __m128i off = _mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(lo)));
+                keep =
+                    _mm_cmpgt_epi16(_mm_xor_si128(off, bias),
+                                    _mm_xor_si128(_mm_set1_epi16(static_cast<short>(range)), bias));
+            }
+        }
+        __m128i* o = reinterpret_cast<__m128i*>(out + x * sizeof(Pixel));
+        const __m128i old = _mm_loadu_si128(o);
+        _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(keep, v), _mm_andnot_si128(keep, old)));
+    }
+    for (; x < n; ++x) {
         Pixel p;
-        std::memcpy(&p, srow + static_cast<size_t>(sx + x) * sizeof(Pixel), sizeof(Pixel));
+        std::memcpy(&p, in + static_cast<size_t>(x) * sizeof(Pixel), sizeof(Pixel));
         uint32_t v = p;
         if constexpr (sizeof(Pixel) == 4) v &= 0xFFFFFF;
         if (v >= lo && v <= hi) continue;
-        const Pixel out = static_cast<Pixel>(v);  // a 32-bit pixel lands without its top byte
-        std::memcpy(drow + static_cast<size_t>(dx + x) * sizeof(Pixel), &out, sizeof(Pixel));
+        const Pixel o = static_cast<Pixel>(v);  // a 32-bit pixel lands without its top byte
+        std::memcpy(out + static_cast<size_t>(x) * sizeof(Pixel), &o, sizeof(Pixel));
     }
 }
 
@@ -388,6 +434,7 @@ void KeyedRow(const uint8_t* srow, int sx, uint8_t* drow, int dx, int n, uint32_
 
 HRESULT Surface::Blt(LPRECT dstRect, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DWORD flags,
                      LPDDBLTFX fx) {
+    FinishDrawing();
     RECT dr{0, 0, Width(), Height()};
     if (dstRect) dr = *dstRect;
     // On the primary surface the rectangle is in screen coordinates and the window clips it.
@@ -449,9 +496,9 @@ HRESULT Surface::Blt(LPRECT dstRect, LPDIRECTDRAWSURFACE src, LPRECT srcRect, DW
         // per-pixel division and format dispatch.
         if (keyed && sameFormat && sw == dw) {
             if (db == 2)
-                KeyedRow<uint16_t>(srow, sr.left, drow, dr.left, dw, lo, hi);
+                KeyedRow<uint16_t>(srow, sr.left, drow, dr.left, dw, lo, hi, s == this);
             else
-                KeyedRow<uint32_t>(srow, sr.left, drow, dr.left, dw, lo, hi);
+                KeyedRow<uint32_t>(srow, sr.left, drow, dr.left, dw, lo, hi, s == this);
             continue;
         }
         for (int x = 0; x < dw; ++x) {
@@ -477,6 +524,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE src, LPRECT srcRe
 }
 
 HRESULT Surface::Flip(LPDIRECTDRAWSURFACE, DWORD flags) {
+    FinishDrawing();
     if (!IsPrimary() || !back_) return DDERR_NOTFLIPPABLE;
     // A flip told to wait shows the new picture at the display's refresh, sleeping till then.
     if (flags & DDFLIP_WAIT) WaitForDisplayRefresh();
@@ -504,6 +552,7 @@ HRESULT Surface::GetHandle(LPDIRECT3DDEVICE2 device, LPD3DTEXTUREHANDLE handle) 
 HRESULT Surface::PaletteChanged(DWORD, DWORD) { return D3D_OK; }
 
 HRESULT Surface::Load(LPDIRECT3DTEXTURE2 source) {
+    FinishDrawing();
     auto* s = static_cast<Surface*>(source);
     if (!s) return DDERR_INVALIDPARAMS;
     if (s->Width() != Width() || s->Height() != Height() || s->format_ != format_)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3drm.h"
+#include "gdi/pixel_memory.h"
 #include "soft3d/raster.h"
 
 namespace soft3d {
@@ -105,7 +106,7 @@ class Surface final : public IDirectDrawSurface, public IDirect3DTexture2 {
     // colour surfaces when no DIB section can be made, in plain memory.
     HBITMAP bitmap_ = nullptr;
     HDC dc_ = nullptr;
-    std::vector<uint8_t> memory_;
+    wynplat::PixelMemory memory_;
     uint8_t* bits_ = nullptr;
     Surface* back_ = nullptr;   // flipping chain: the back buffer this primary owns
     Surface* depth_ = nullptr;  // attached depth buffer

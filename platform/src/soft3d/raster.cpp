@@ -4,6 +4,7 @@
 // drawing four pixels at a time in SSE2 (the rules are in raster.h).
 #include "soft3d/raster.h"
 
+#include "gdi/pixel_fill.h"
 #include "soft3d/pixel_math.h"
 
 #include <algorithm>
@@ -11,6 +12,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -549,9 +555,7 @@ namespace x8 {
 using U32 = uint32_t __attribute__((vector_size(32)));
 using I32 = int32_t __attribute__((vector_size(32)));
 using F32 = float __attribute__((vector_size(32)));
-using U64 = uint64_t __attribute__((vector_size(32)));
 using U16 = uint16_t __attribute__((vector_size(16)));
-using U32x4 = uint32_t __attribute__((vector_size(16)));
 
 inline U32 Splat(uint32_t v) { return U32{} + v; }
 
@@ -563,6 +567,13 @@ inline U32 Ramp(uint32_t v0, uint32_t d) {
 inline U32 Div255Round(U32 x) {
     const U32 y = x + 128;
     return (y + (y >> 8)) >> 8;
+}
+
+// a·b for lanes holding values below 2^16 whose product is below 2^16 (every channel
+// product): the 16-bit multiply gives it exactly, at half the cost of the 32-bit one.
+inline U32 Mul16(U32 a, U32 b) {
+    return reinterpret_cast<U32>(
+        _mm256_mullo_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
 }
 
 // Lane masks (all ones or zero) as unsigned vectors.
@@ -686,17 +697,19 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
         B = Ramp(static_cast<uint32_t>(v.b), db);
     U32 A = BLEND ? Ramp(static_cast<uint32_t>(v.a), da) : U32{};
     U32 Fv = FOG ? Ramp(static_cast<uint32_t>(v.f), df) : U32{};
-    // 16-bit depths in 16.16 fit 32-bit lanes; wider ones step in 64 bits, four lanes a half.
-    U32 Z{};
-    U64 Zlo{}, Zhi{};
+    // 16-bit depths in 16.16 fit 32-bit lanes. Of wider ones, z >> 16 is the sum of the whole
+    // parts of start and steps plus the carries of their fractions, each kept in 32-bit lanes
+    // (a row's summed fractions stay far below 2^32), which gives it exactly.
+    U32 Z{}, Zw{}, Zf{};
     const uint64_t z0 = static_cast<uint64_t>(v.z), dz = static_cast<uint64_t>(v.dz);
+    const uint32_t dzWhole = static_cast<uint32_t>(v.dz >> 16), dzFrac = dz & 0xFFFF;
     if constexpr (ZK == 16) Z = Ramp(static_cast<uint32_t>(z0), static_cast<uint32_t>(dz));
     if constexpr (ZK == 32) {
-        const U64 k{0, 1, 2, 3};
-        Zlo = (U64{} + z0) + k * dz;
-        Zhi = Zlo + 4 * dz;
+        Zw = Ramp(static_cast<uint32_t>(v.z >> 16), dzWhole);
+        Zf = Ramp(z0 & 0xFFFF, dzFrac);
     }
     float s = v.s, t = v.t, q = v.q;
+    const U32 fogR = Splat(c.fogR), fogG = Splat(c.fogG), fogB = Splat(c.fogB);
     const U32 maskW = Splat(static_cast<uint32_t>(c.tw - 1));
     const U32 maskH = Splat(static_cast<uint32_t>(c.th - 1));
     const bool zWrite = c.zWrite, colorKey = c.colorKey;
@@ -717,6 +730,19 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
         runT.Init(t, v.dt, values);
         runQ.Init(q, v.dq, values);
     }
+    // The values of the next group of eight.
+    auto next = [&]() __attribute__((always_inline)) {
+        R += dr * 8;
+        G += dg * 8;
+        B += db * 8;
+        if constexpr (BLEND) A += da * 8;
+        if constexpr (FOG) Fv += df * 8;
+        if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
+        if constexpr (ZK == 32) {
+            Zw += dzWhole * 8;
+            Zf += dzFrac * 8;
+        }
+    };
     for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
         const int iEnd = std::min(n, i0 + 8 * kRun);
         if constexpr (TEX != kNoTex) {
@@ -739,12 +765,17 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 ZV = Z >> 16;
                 zOld = Load8(pz);
             } else if constexpr (ZK == 32) {
-                const U32x4 lo = __builtin_convertvector(Zlo >> 16, U32x4);
-                const U32x4 hi = __builtin_convertvector(Zhi >> 16, U32x4);
-                ZV = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+                ZV = Zw + (Zf >> 16);
                 zOld = Load8(pz);
             }
             if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
+            // A group hidden behind what is drawn changes nothing: its texels are not read.
+            if (ZK != 0 && _mm256_testz_si256(reinterpret_cast<__m256i>(pass),
+                                              reinterpret_cast<__m256i>(pass))) {
+                copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
+                next();
+                continue;
+            }
             U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
             if constexpr (TEX != kNoTex) {
                 const U32 at = texAt[g];
@@ -769,15 +800,15 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 if (colorKey) pass &= Mask((texel - c.keyLow) > (c.keyHigh - c.keyLow));
                 U32 tr, tg, tb;
                 Unpack<TF>(texel, tr, tg, tb);
-                pr = Div255Round(pr * tr);
-                pg = Div255Round(pg * tg);
-                pb = Div255Round(pb * tb);
+                pr = Div255Round(Mul16(pr, tr));
+                pg = Div255Round(Mul16(pg, tg));
+                pb = Div255Round(Mul16(pb, tb));
             }
             if constexpr (FOG) {
                 const U32 ff = Fv >> 16, fi = 255 - ff;
-                pr = Div255Round(ff * pr + fi * c.fogR);
-                pg = Div255Round(ff * pg + fi * c.fogG);
-                pb = Div255Round(ff * pb + fi * c.fogB);
+                pr = Div255Round(Mul16(ff, pr) + Mul16(fi, fogR));
+                pg = Div255Round(Mul16(ff, pg) + Mul16(fi, fogG));
+                pb = Div255Round(Mul16(ff, pb) + Mul16(fi, fogB));
             }
             const U32 old = Load8(px);
             if constexpr (BLEND) {
@@ -785,7 +816,8 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 U32 qr, qg, qb;
                 Unpack<F>(old, qr, qg, qb);
                 auto mix = [&](U32 sc, U32 dc) {
-                    U32 x = sc * Factor(c.src, sc, pa, dc) + dc * Factor(c.dst, sc, pa, dc);
+                    U32 x =
+                        Mul16(sc, Factor(c.src, sc, pa, dc)) + Mul16(dc, Factor(c.dst, sc, pa, dc));
                     x = Select(Mask(x > 65025u), Splat(65025), x);
                     return Div255Round(x);
                 };
@@ -798,16 +830,7 @@ inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
                 if (zWrite) Store8(pz, Select(pass, ZV, zOld));
             }
             copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-            R += dr * 8;
-            G += dg * 8;
-            B += db * 8;
-            if constexpr (BLEND) A += da * 8;
-            if constexpr (FOG) Fv += df * 8;
-            if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
-            if constexpr (ZK == 32) {
-                Zlo += 8 * dz;
-                Zhi += 8 * dz;
-            }
+            next();
         }
     }
 }
@@ -1225,12 +1248,119 @@ struct ClipVertex {
     Attr a;
 };
 
-void RasterizeTriangle(const Setup& s, const ClipVertex* cv[3]);
+// A triangle set up for its rows: its snapped corners sorted by y, the rows it covers inside
+// the clip rectangle and its attributes' plane equations. Any run of its rows can then be
+// drawn on its own: every row's edges and values come from the row's y alone, so rows drawn
+// in bands by different threads come out as they do drawn top to bottom.
+struct TriRows {
+    int64_t xt, yt, xm, ym, xb, yb;
+    bool longLeft;  // the middle vertex lies right of the long edge
+    int yStart, yMid, yEnd;
+    double x0, y0;
+    RowPlanes planes;
+};
+
+// Returns false when the triangle covers no row.
+bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
+    // Snap to 1/16 pixel.
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = RoundFixed(cv[i]->x * 16.0);
+        Y[i] = RoundFixed(cv[i]->y * 16.0);
+    }
+    // Plane equations of the attributes over the snapped positions.
+    const double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
+    const double x1 = X[1] / 16.0 - x0, y1 = Y[1] / 16.0 - y0;
+    const double x2 = X[2] / 16.0 - x0, y2 = Y[2] / 16.0 - y0;
+    const double area = x1 * y2 - x2 * y1;
+    if (area == 0.0) return false;
+    const double inv = 1.0 / area;
+    double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) {
+        const double a0 = At(cv[0]->a, k);
+        const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
+        base[k] = a0;
+        ddx[k] = (a1 * y2 - a2 * y1) * inv;
+        ddy[k] = (a2 * x1 - a1 * x2) * inv;
+    }
+    // Sort by y: top, middle, bottom.
+    int o[3] = {0, 1, 2};
+    if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
+    if (Y[o[2]] < Y[o[1]]) std::swap(o[1], o[2]);
+    if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
+    t.xt = X[o[0]], t.yt = Y[o[0]], t.xm = X[o[1]], t.ym = Y[o[1]], t.xb = X[o[2]], t.yb = Y[o[2]];
+    const int64_t side = (t.xm - t.xt) * (t.yb - t.yt) - (t.ym - t.yt) * (t.xb - t.xt);
+    if (side == 0) return false;
+    t.longLeft = side > 0;
+
+    auto ceil16 = [](int64_t v) { return static_cast<int>((v + 15) >> 4); };
+    t.yStart = std::max(ceil16(t.yt), s.clipT);
+    t.yMid = ceil16(t.ym);
+    t.yEnd = std::min(ceil16(t.yb), s.clipB);
+    if (t.yStart >= t.yEnd) return false;
+    t.x0 = x0;
+    t.y0 = y0;
+    MakeRowPlanes(s, base, ddx, ddy, t.planes);
+    return true;
+}
+
+// Draws the triangle's rows from yFrom up to yTo (inside its own rows).
+void DrawTriangleRows(const Setup& s, const TriRows& t, int yFrom, int yTo) {
+    EdgeWalk longE, shortE;
+    longE.Init(t.xt, t.yt, t.xb, t.yb, yFrom);
+    bool upper = yFrom < t.yMid;
+    if (upper)
+        shortE.Init(t.xt, t.yt, t.xm, t.ym, yFrom);
+    else
+        shortE.Init(t.xm, t.ym, t.xb, t.yb, yFrom);
+
+    constexpr int kBatch = 32;
+    RowJob rows[kBatch];
+    int count = 0;
+    for (int y = yFrom; y < yTo; ++y) {
+        if (upper && y >= t.yMid) {
+            upper = false;
+            shortE.Init(t.xm, t.ym, t.xb, t.yb, y);
+        }
+        const EdgeWalk& le = t.longLeft ? longE : shortE;
+        const EdgeWalk& re = t.longLeft ? shortE : longE;
+        const int xl = static_cast<int>(std::max<int64_t>(le.x, s.clipL));
+        const int xr = static_cast<int>(std::min<int64_t>(re.x, s.clipR));
+        if (xl < xr) {
+            RowJob& r = rows[count];
+            r.color = s.colorBase + static_cast<ptrdiff_t>(y) * s.colorPitch;
+            r.depth =
+                s.depthBase ? s.depthBase + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
+            r.x0 = xl;
+            r.n = xr - xl;
+            // The row's pixels and depths are fetched while the rows before it are set up and
+            // drawn: triangles of a scene come in no order, and most of their rows start a
+            // cache miss.
+            _mm_prefetch(reinterpret_cast<const char*>(r.color + xl * s.colorBytes), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(r.color + (xr - 1) * s.colorBytes),
+                         _MM_HINT_T0);
+            if (r.depth) {
+                _mm_prefetch(reinterpret_cast<const char*>(r.depth + xl * s.depthBytes),
+                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(r.depth + (xr - 1) * s.depthBytes),
+                             _MM_HINT_T0);
+            }
+            RowSpan(s, t.planes, xl - t.x0, y - t.y0, xr - xl, r.v);
+            if (++count == kBatch) {
+                s.kernels.rows(s.ctx, rows, count);
+                count = 0;
+            }
+        }
+        longE.Step();
+        shortE.Step();
+    }
+    if (count) s.kernels.rows(s.ctx, rows, count);
+}
 
 // Sutherland-Hodgman against the guard band; attributes are linear in screen space, so
-// linear interpolation keeps them exact.
-void GuardClipAndDraw(const Setup& s, const ClipVertex& a, const ClipVertex& b,
-                      const ClipVertex& c) {
+// linear interpolation keeps them exact. Each triangle of the clipped polygon goes to `emit`.
+template <class Emit>
+void GuardClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, Emit&& emit) {
     std::vector<ClipVertex> poly{a, b, c}, next;
     const double lim = kGuard;
     for (int plane = 0; plane < 4; ++plane) {
@@ -1267,100 +1397,8 @@ void GuardClipAndDraw(const Setup& s, const ClipVertex& a, const ClipVertex& b,
     }
     for (size_t i = 1; i + 1 < poly.size(); ++i) {
         const ClipVertex* tri[3] = {&poly[0], &poly[i], &poly[i + 1]};
-        RasterizeTriangle(s, tri);
+        emit(tri);
     }
-}
-
-void RasterizeTriangle(const Setup& s, const ClipVertex* cv[3]) {
-    // Snap to 1/16 pixel.
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = RoundFixed(cv[i]->x * 16.0);
-        Y[i] = RoundFixed(cv[i]->y * 16.0);
-    }
-    // Plane equations of the attributes over the snapped positions.
-    const double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
-    const double x1 = X[1] / 16.0 - x0, y1 = Y[1] / 16.0 - y0;
-    const double x2 = X[2] / 16.0 - x0, y2 = Y[2] / 16.0 - y0;
-    const double area = x1 * y2 - x2 * y1;
-    if (area == 0.0) return;
-    const double inv = 1.0 / area;
-    double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        const double a0 = At(cv[0]->a, k);
-        const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
-        base[k] = a0;
-        ddx[k] = (a1 * y2 - a2 * y1) * inv;
-        ddy[k] = (a2 * x1 - a1 * x2) * inv;
-    }
-    // Sort by y: top, middle, bottom.
-    int o[3] = {0, 1, 2};
-    if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
-    if (Y[o[2]] < Y[o[1]]) std::swap(o[1], o[2]);
-    if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
-    const int64_t xt = X[o[0]], yt = Y[o[0]], xm = X[o[1]], ym = Y[o[1]], xb = X[o[2]],
-                  yb = Y[o[2]];
-    const int64_t side = (xm - xt) * (yb - yt) - (ym - yt) * (xb - xt);
-    if (side == 0) return;
-    const bool longLeft = side > 0;  // the middle vertex lies right of the long edge
-
-    auto ceil16 = [](int64_t v) { return static_cast<int>((v + 15) >> 4); };
-    const int yStart = std::max(ceil16(yt), s.clipT);
-    const int yMid = ceil16(ym);
-    const int yEnd = std::min(ceil16(yb), s.clipB);
-    if (yStart >= yEnd) return;
-
-    EdgeWalk longE, shortE;
-    longE.Init(xt, yt, xb, yb, yStart);
-    bool upper = yStart < yMid;
-    if (upper)
-        shortE.Init(xt, yt, xm, ym, yStart);
-    else
-        shortE.Init(xm, ym, xb, yb, yStart);
-
-    RowPlanes planes;
-    MakeRowPlanes(s, base, ddx, ddy, planes);
-    constexpr int kBatch = 32;
-    RowJob rows[kBatch];
-    int count = 0;
-    for (int y = yStart; y < yEnd; ++y) {
-        if (upper && y >= yMid) {
-            upper = false;
-            shortE.Init(xm, ym, xb, yb, y);
-        }
-        const EdgeWalk& le = longLeft ? longE : shortE;
-        const EdgeWalk& re = longLeft ? shortE : longE;
-        const int xl = static_cast<int>(std::max<int64_t>(le.x, s.clipL));
-        const int xr = static_cast<int>(std::min<int64_t>(re.x, s.clipR));
-        if (xl < xr) {
-            RowJob& r = rows[count];
-            r.color = s.colorBase + static_cast<ptrdiff_t>(y) * s.colorPitch;
-            r.depth =
-                s.depthBase ? s.depthBase + static_cast<ptrdiff_t>(y) * s.depthPitch : nullptr;
-            r.x0 = xl;
-            r.n = xr - xl;
-            // The row's pixels and depths are fetched while the rows before it are set up and
-            // drawn: triangles of a scene come in no order, and most of their rows start a
-            // cache miss.
-            _mm_prefetch(reinterpret_cast<const char*>(r.color + xl * s.colorBytes), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(r.color + (xr - 1) * s.colorBytes),
-                         _MM_HINT_T0);
-            if (r.depth) {
-                _mm_prefetch(reinterpret_cast<const char*>(r.depth + xl * s.depthBytes),
-                             _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(r.depth + (xr - 1) * s.depthBytes),
-                             _MM_HINT_T0);
-            }
-            RowSpan(s, planes, xl - x0, y - y0, xr - xl, r.v);
-            if (++count == kBatch) {
-                s.kernels.rows(s.ctx, rows, count);
-                count = 0;
-            }
-        }
-        longE.Step();
-        shortE.Step();
-    }
-    if (count) s.kernels.rows(s.ctx, rows, count);
 }
 
 bool Finite(const Vertex& v) {
@@ -1368,24 +1406,13 @@ bool Finite(const Vertex& v) {
            std::isfinite(v.rhw) && std::isfinite(v.tu) && std::isfinite(v.tv);
 }
 
-}  // namespace
-
-uint32_t PackColor(Format format, uint32_t xrgb) {
-    return Pack(format, (xrgb >> 16) & 255, (xrgb >> 8) & 255, xrgb & 255);
-}
-
-uint32_t UnpackColor(Format format, uint32_t pixel) {
-    uint32_t r, g, b;
-    Unpack(format, pixel, r, g, b);
-    return (r << 16) | (g << 8) | b;
-}
-
-void DrawTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
-                  const Vertex& b, const Vertex& c) {
-    if (!Finite(a) || !Finite(b) || !Finite(c)) return;
-    Setup s;
-    if (!Prepare(target, depth, state, s)) return;
-    if (s.textured && state.perspective && !(a.rhw > 0 && b.rhw > 0 && c.rhw > 0)) return;
+// A primitive's Setup and its corners in the kernels' units; false when it draws nothing.
+// `outside`: a corner lies past the guard band, so the triangle is clipped to it first.
+bool BeginTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
+                   const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
+    if (!Prepare(target, depth, state, s)) return false;
+    if (s.textured && state.perspective && !(a.rhw > 0 && b.rhw > 0 && c.rhw > 0)) return false;
     bool blend = s.blend;
     // The usual blend with three opaque vertices leaves the source as it is.
     if (blend && state.srcBlend == kSrcAlpha && state.dstBlend == kInvSrcAlpha &&
@@ -1401,21 +1428,317 @@ void DrawTriangle(const Image& target, const Depth& depth, const State& state, c
         uOff = std::floor(static_cast<double>(a.tu));
         vOff = std::floor(static_cast<double>(a.tv));
     }
-    ClipVertex cv[3];
     const Vertex* in[3] = {&a, &b, &c};
-    bool outside = false;
+    outside = false;
     for (int i = 0; i < 3; ++i) {
         cv[i].x = in[i]->sx;
         cv[i].y = in[i]->sy;
         cv[i].a = MakeAttr(s, state, *in[i], uOff, vOff);
         outside = outside || std::fabs(in[i]->sx) > kGuard || std::fabs(in[i]->sy) > kGuard;
     }
+    return true;
+}
+
+// Hands each triangle of the primitive that covers rows, set up, to `emit`.
+template <class Emit>
+void EachTriangle(const Setup& s, const ClipVertex cv[3], bool outside, Emit&& emit) {
+    TriRows t;
+    auto one = [&](const ClipVertex* const tri[3]) {
+        if (SetUpTriangle(s, tri, t)) emit(t);
+    };
     if (outside) {
-        GuardClipAndDraw(s, cv[0], cv[1], cv[2]);
-        return;
+        GuardClip(cv[0], cv[1], cv[2], one);
+    } else {
+        const ClipVertex* tri[3] = {&cv[0], &cv[1], &cv[2]};
+        one(tri);
     }
-    const ClipVertex* tri[3] = {&cv[0], &cv[1], &cv[2]};
-    RasterizeTriangle(s, tri);
+}
+
+// A rectangle of a colour or depth target filled with one raw value, clipped already.
+struct Fill {
+    uint8_t* bits;
+    int pitch, bytes;
+    int left, top, right, bottom;
+    uint32_t value;
+};
+
+void FillRows(const Fill& f, int yFrom, int yTo) {
+    for (int y = yFrom; y < yTo; ++y) {
+        uint8_t* row = f.bits + static_cast<ptrdiff_t>(y) * f.pitch;
+        if (f.bytes == 4)
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + f.left,
+                                  static_cast<size_t>(f.right - f.left), f.value);
+        else
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + f.left,
+                                  static_cast<size_t>(f.right - f.left),
+                                  static_cast<uint16_t>(f.value));
+    }
+}
+
+// ---- drawing on several threads ----
+//
+// The calling thread sets primitives up and keeps them in order. When the pixels are wanted
+// (or the list is long), the rows are split into groups (band b of kBandRows rows belongs to
+// group b mod the number of groups); the calling thread and the helpers each take a group at
+// a time and go through every primitive in order, drawing only that group's rows. A pixel
+// therefore sees the same operations in the same order as when one thread draws everything,
+// and the result is the same to the bit. The calling thread takes groups too, so a busy
+// machine that gives the helpers no time costs no more than drawing alone.
+
+constexpr int kBandRows = 8;
+
+struct QueueItem {
+    enum Kind : uint8_t { kTriangle, kFill } kind;
+    uint32_t setup;   // a triangle's state, an index into the setups
+    uint32_t groups;  // the groups whose rows it touches, a bit each
+    union {
+        TriRows tri;
+        Fill fill;
+    };
+};
+
+// The pieces of the rows [from, to) that lie in group g of n: fn(first, last) for each.
+template <class Fn>
+void GroupRows(int from, int to, int g, int n, Fn&& fn) {
+    if (from >= to) return;
+    int band = from / kBandRows;
+    band += ((g - band % n) + n) % n;
+    for (int y = band * kBandRows; y < to; y += n * kBandRows) {
+        const int a = std::max(y, from), b = std::min(y + kBandRows, to);
+        if (a < b) fn(a, b);
+    }
+}
+
+class DrawQueue {
+  public:
+    explicit DrawQueue(int threads) : groups_(std::min(2 * threads, 32)) {
+        items_.reserve(kDrainAt);
+        for (int k = 1; k < threads; ++k) std::thread([this] { Help(); }).detach();
+    }
+
+    // The queue, or nullptr when the calling thread draws at once (WYN_SOFT3D_THREADS=1, or
+    // one processor). Made at first use and kept to the end of the process: its helpers are
+    // never joined, so nothing of it is torn down while one may still wait on it.
+    static DrawQueue* Get() {
+        static DrawQueue* q = []() -> DrawQueue* {
+            const int n = DrawingThreads();
+            return n > 1 ? new DrawQueue(n) : nullptr;
+        }();
+        return q;
+    }
+
+    std::mutex& Producer() { return producer_; }
+
+    // A triangle drawn with `s`; the setup is kept once while it stays the same.
+    void Triangle(const Setup& s, const TriRows& t) {
+        if (setups_.empty() || std::memcmp(&setups_.back(), &s, sizeof s) != 0)
+            setups_.push_back(s);
+        QueueItem& it = Add(t.yStart, t.yEnd);
+        it.kind = QueueItem::kTriangle;
+        it.setup = static_cast<uint32_t>(setups_.size() - 1);
+        it.tri = t;
+        if (items_.size() >= kDrainAt) Drain();
+    }
+
+    void FillRect(const Fill& f) {
+        Uses(f.bits, nullptr);
+        QueueItem& it = Add(f.top, f.bottom);
+        it.kind = QueueItem::kFill;
+        it.fill = f;
+        if (items_.size() >= kDrainAt) Drain();
+    }
+
+    // Before work that writes `target` and reads `texture`: kept work that reads what the new
+    // work writes, or writes what it reads, is drawn first (the groups would otherwise meet
+    // them in another order).
+    void Uses(const uint8_t* target, const uint8_t* texture) {
+        auto has = [](const std::vector<const uint8_t*>& v, const uint8_t* p) {
+            return p && std::find(v.begin(), v.end(), p) != v.end();
+        };
+        if (has(textures_, target) || has(targets_, texture)) Drain();
+        if (target && !has(targets_, target)) targets_.push_back(target);
+        if (texture && !has(textures_, texture)) textures_.push_back(texture);
+    }
+
+    // Draws everything kept, with the helpers, and returns when it is in the pixels.
+    void Drain() {
+        targets_.clear();
+        textures_.clear();
+        if (items_.empty()) return;
+        left_.store(groups_);
+        next_.store(0);
+        job_.fetch_add(1);
+        if (sleepers_.load() > 0) {
+            { std::lock_guard<std::mutex> lock(m_); }
+            wake_.notify_all();
+        }
+        RunGroups();
+        for (int i = 0; i < kSpin && left_.load() > 0; ++i) _mm_pause();
+        if (left_.load() > 0) {
+            std::unique_lock<std::mutex> lock(m_);
+            waiting_.store(true);
+            done_.wait(lock, [&] { return left_.load() == 0; });
+            waiting_.store(false);
+        }
+        items_.clear();
+        setups_.clear();
+    }
+
+  private:
+    static constexpr size_t kDrainAt = 4096;
+    static constexpr int kSpin = 2000;
+
+    QueueItem& Add(int yFrom, int yTo) {
+        uint32_t mask = 0;
+        const int first = yFrom / kBandRows, last = (yTo - 1) / kBandRows;
+        if (last - first + 1 >= groups_)
+            mask = groups_ >= 32 ? ~0u : (1u << groups_) - 1;
+        else
+            for (int b = first; b <= last; ++b) mask |= 1u << (b % groups_);
+        items_.emplace_back();
+        QueueItem& it = items_.back();
+        it.groups = mask;
+        return it;
+    }
+
+    // Takes groups until none is left.
+    void RunGroups() {
+        for (;;) {
+            const int g = next_.fetch_add(1);
+            if (g >= groups_) return;
+            const uint32_t bit = 1u << g;
+            for (const QueueItem& it : items_) {
+                if (!(it.groups & bit)) continue;
+                if (it.kind == QueueItem::kTriangle) {
+                    const Setup& s = setups_[it.setup];
+                    GroupRows(it.tri.yStart, it.tri.yEnd, g, groups_,
+                              [&](int a, int b) { DrawTriangleRows(s, it.tri, a, b); });
+                } else {
+                    GroupRows(it.fill.top, it.fill.bottom, g, groups_,
+                              [&](int a, int b) { FillRows(it.fill, a, b); });
+                }
+            }
+            if (left_.fetch_sub(1) == 1 && waiting_.load()) {
+                { std::lock_guard<std::mutex> lock(m_); }
+                done_.notify_all();
+            }
+        }
+    }
+
+    void Help() {
+        uint64_t seen = 0;
+        for (;;) {
+            uint64_t job = job_.load();
+            for (int i = 0; i < kSpin && job == seen; ++i) {
+                _mm_pause();
+                job = job_.load();
+            }
+            if (job == seen) {
+                std::unique_lock<std::mutex> lock(m_);
+                sleepers_.fetch_add(1);
+                wake_.wait(lock, [&] { return job_.load() != seen; });
+                sleepers_.fetch_sub(1);
+                job = job_.load();
+            }
+            seen = job;
+            RunGroups();
+        }
+    }
+
+    const int groups_;
+    std::vector<QueueItem> items_;
+    std::vector<Setup> setups_;
+    std::vector<const uint8_t*> targets_, textures_;
+    std::mutex producer_;
+    // A drain: its number, the next group to take and the groups not yet drawn.
+    alignas(64) std::atomic<uint64_t> job_{0};
+    alignas(64) std::atomic<int> next_{0};
+    alignas(64) std::atomic<int> left_{0};
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> waiting_{false};
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+};
+
+}  // namespace
+
+uint32_t PackColor(Format format, uint32_t xrgb) {
+    return Pack(format, (xrgb >> 16) & 255, (xrgb >> 8) & 255, xrgb & 255);
+}
+
+uint32_t UnpackColor(Format format, uint32_t pixel) {
+    uint32_t r, g, b;
+    Unpack(format, pixel, r, g, b);
+    return (r << 16) | (g << 8) | b;
+}
+
+void DrawTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
+                  const Vertex& b, const Vertex& c) {
+    Setup s;
+    ClipVertex cv[3];
+    bool outside;
+    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside)) return;
+    EachTriangle(s, cv, outside,
+                 [&](const TriRows& t) { DrawTriangleRows(s, t, t.yStart, t.yEnd); });
+}
+
+int DrawingThreads() {
+    static const int n = [] {
+        if (const char* e = std::getenv("WYN_SOFT3D_THREADS")) {
+            const int v = std::atoi(e);
+            if (v >= 1) return std::min(v, 16);
+        }
+        return 1;
+    }();
+    return n;
+}
+
+void QueueTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
+                   const Vertex& b, const Vertex& c) {
+    DrawQueue* q = DrawQueue::Get();
+    if (!q) return DrawTriangle(target, depth, state, a, b, c);
+    Setup s;
+    std::memset(static_cast<void*>(&s), 0, sizeof s);  // compared byte for byte with the last
+    ClipVertex cv[3];
+    bool outside;
+    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside)) return;
+    std::lock_guard<std::mutex> lock(q->Producer());
+    q->Uses(target.bits, s.textured ? s.ctx.tex : nullptr);
+    if (s.depthBase) q->Uses(s.depthBase, nullptr);
+    EachTriangle(s, cv, outside, [&](const TriRows& t) { q->Triangle(s, t); });
+}
+
+void QueueFillImage(const Image& image, int left, int top, int right, int bottom, uint32_t pixel) {
+    DrawQueue* q = DrawQueue::Get();
+    if (!q) return FillImage(image, left, top, right, bottom, pixel);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, image.width);
+    bottom = std::min(bottom, image.height);
+    if (!image.bits || left >= right || top >= bottom) return;
+    std::lock_guard<std::mutex> lock(q->Producer());
+    q->FillRect(Fill{image.bits, image.pitch, BytesPerPixel(image.format), left, top, right, bottom,
+                     pixel});
+}
+
+void QueueFillDepth(const Depth& depth, int left, int top, int right, int bottom, uint32_t value) {
+    DrawQueue* q = DrawQueue::Get();
+    if (!q) return FillDepth(depth, left, top, right, bottom, value);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, depth.width);
+    bottom = std::min(bottom, depth.height);
+    if (!depth.bits || left >= right || top >= bottom) return;
+    std::lock_guard<std::mutex> lock(q->Producer());
+    q->FillRect(Fill{depth.bits, depth.pitch, depth.depthBits == 16 ? 2 : 4, left, top, right,
+                     bottom, value});
+}
+
+void FinishDrawing() {
+    DrawQueue* q = DrawQueue::Get();
+    if (!q) return;
+    std::lock_guard<std::mutex> lock(q->Producer());
+    q->Drain();
 }
 
 void DrawLine(const Image& target, const Depth& depth, const State& state, const Vertex& a,
@@ -1481,10 +1804,11 @@ void FillImage(const Image& image, int left, int top, int right, int bottom, uin
     for (int y = top; y < bottom; ++y) {
         uint8_t* row = image.bits + static_cast<ptrdiff_t>(y) * image.pitch;
         if (image.format == Format::XRGB8888) {
-            std::fill_n(reinterpret_cast<uint32_t*>(row) + left, right - left, pixel);
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + left,
+                                  static_cast<size_t>(right - left), pixel);
         } else {
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left,
-                        static_cast<uint16_t>(pixel));
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + left,
+                                  static_cast<size_t>(right - left), static_cast<uint16_t>(pixel));
         }
     }
 }
@@ -1498,10 +1822,11 @@ void FillDepth(const Depth& depth, int left, int top, int right, int bottom, uin
     for (int y = top; y < bottom; ++y) {
         uint8_t* row = depth.bits + static_cast<ptrdiff_t>(y) * depth.pitch;
         if (depth.depthBits == 16) {
-            std::fill_n(reinterpret_cast<uint16_t*>(row) + left, right - left,
-                        static_cast<uint16_t>(value));
+            wynplat::FillPixels16(reinterpret_cast<uint16_t*>(row) + left,
+                                  static_cast<size_t>(right - left), static_cast<uint16_t>(value));
         } else {
-            std::fill_n(reinterpret_cast<uint32_t*>(row) + left, right - left, value);
+            wynplat::FillPixels32(reinterpret_cast<uint32_t*>(row) + left,
+                                  static_cast<size_t>(right - left), value);
         }
     }
 }

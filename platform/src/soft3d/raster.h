@@ -100,6 +100,21 @@ void DrawTriangle(const Image& target, const Depth& depth, const State& state, c
 void DrawLine(const Image& target, const Depth& depth, const State& state, const Vertex& a,
               const Vertex& b);
 
+// Drawing on several threads. With WYN_SOFT3D_THREADS=n (n > 1) the Queue functions keep
+// their work, set up, in order; FinishDrawing then has the calling thread and n - 1 helpers
+// draw it, each taking groups of bands of eight rows of every target and going through all
+// the work for its rows: each pixel sees what it would see drawn at once, so the result is
+// the same to the bit. Queued work is in the pixels only after FinishDrawing, which must
+// come before anything else reads or writes a target, depth buffer or texture that queued
+// work uses (the surfaces' own calls do so). With one thread (the default: on a machine whose
+// processors are all busy the helpers only add waiting) the Queue functions draw at once.
+int DrawingThreads();
+void QueueTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
+                   const Vertex& b, const Vertex& c);
+void QueueFillImage(const Image& image, int left, int top, int right, int bottom, uint32_t pixel);
+void QueueFillDepth(const Depth& depth, int left, int top, int right, int bottom, uint32_t value);
+void FinishDrawing();
+
 // The pixel value of an xRGB colour in `format` (low bits dropped).
 uint32_t PackColor(Format format, uint32_t xrgb);
 // The xRGB colour of a pixel value (channels widened by repeating their top bits).

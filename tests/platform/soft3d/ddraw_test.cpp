@@ -50,6 +50,135 @@ TEST(Soft3DSurface, KeyedBltComparesTheColourBitsOnly) {
     dd->Release();
 }
 
+// Keyed copies of whole rows, several pixels a register and the rest one at a time: every
+// width up to three registers and a few, at any offset, against the rule pixel by pixel,
+// with key ranges at the ends of the values, a single value, and an empty range.
+TEST(Soft3DSurface, KeyedBltRowsOfEveryWidthFollowTheRule) {
+    struct RangeCase {
+        const char* name;
+        uint32_t lo, hi;
+    };
+    const RangeCase ranges[] = {
+        {"middle", 0x10, 0x12},
+        {"one value", 0x0, 0x0},
+        {"up to the top", 0xFFF0, 0x1000000},
+        {"empty (low above high)", 0x20, 0x10},
+        {"above 16 bits", 0x10000, 0x20000},
+    };
+    IDirectDraw* dd = NewDirectDraw();
+    for (Fmt fmt : {Fmt::XRGB8888, Fmt::RGB565}) {
+        const bool wide = fmt == Fmt::XRGB8888;
+        for (const RangeCase& rc : ranges) {
+            SCOPED_TRACE(std::string(wide ? "32-bit, " : "16-bit, ") + rc.name);
+            const int kW = 40;
+            IDirectDrawSurface* src = MakeSurface(dd, kW, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
+            IDirectDrawSurface* dst = MakeSurface(dd, kW + 3, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
+            uint32_t x = 12345, values[kW];
+            for (int i = 0; i < kW; ++i) {
+                x = x * 1664525u + 1013904223u;
+                // Values in and around the range (with stray top bytes at 32 bits) and others.
+                const uint32_t near = (rc.lo + (x >> 28) - 3) & (wide ? 0xFFFFFFu : 0xFFFFu);
+                values[i] = (i % 3 == 0 ? x : near) & (wide ? 0xFFFFFFFFu : 0xFFFFu);
+                if (wide && i % 5 == 1) values[i] |= 0x7F000000u;
+                WriteRaw(src, i, 0, values[i]);
+            }
+            DDCOLORKEY key{rc.lo, rc.hi};
+            ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT | DDCKEY_COLORSPACE, &key), DD_OK);
+            for (int width = 1; width <= kW; ++width)
+                for (int at : {0, 3}) {
+                    const uint32_t background = wide ? 0xA5A5A5u : 0xA5A5u;
+                    FillRaw(dst, background);
+                    RECT from{kW - width, 0, kW, 1}, to{at, 0, at + width, 1};
+                    ASSERT_EQ(dst->Blt(&to, src, &from, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DD_OK);
+                    for (int i = 0; i < kW + 3; ++i) {
+                        uint32_t want = background;
+                        if (i >= at && i < at + width) {
+                            const uint32_t v =
+                                values[kW - width + i - at] & (wide ? 0xFFFFFFu : 0xFFFFu);
+                            if (!(v >= rc.lo && v <= rc.hi)) want = v;
+                        }
+                        ASSERT_EQ(ReadRaw(dst, i, 0), want)
+                            << "width " << width << " at " << at << " pixel " << i;
+                    }
+                }
+            src->Release();
+            dst->Release();
+        }
+    }
+    dd->Release();
+}
+
+// Colour and depth fills of every width up to several registers, at even and odd starts, with
+// values whose bytes are all alike and values whose bytes differ: exactly the rectangle.
+TEST(Soft3DSurface, FillsOfEveryWidthCoverTheirRectangleOnly) {
+    struct FillCase {
+        const char* name;
+        Fmt fmt;
+        int depthBits;  // 0: a colour surface
+        uint32_t value;
+    };
+    const FillCase cases[] = {
+        {"32-bit colour, bytes alike", Fmt::XRGB8888, 0, 0x00000000},
+        {"32-bit colour", Fmt::XRGB8888, 0, 0x00123456},
+        {"16-bit colour, bytes alike", Fmt::RGB565, 0, 0x4242},
+        {"16-bit colour", Fmt::RGB565, 0, 0xF81F},
+        {"16-bit depth", Fmt::RGB565, 16, 0xFFFF},
+        {"24-bit depth", Fmt::RGB565, 24, 0x00FFFFFF},
+    };
+    IDirectDraw* dd = NewDirectDraw();
+    const int kW = 45;
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectDrawSurface* s = nullptr;
+        if (c.depthBits) {
+            DDSURFACEDESC z;
+            std::memset(&z, 0, sizeof z);
+            z.dwSize = sizeof z;
+            z.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_ZBUFFERBITDEPTH;
+            z.dwWidth = kW;
+            z.dwHeight = 2;
+            z.dwZBufferBitDepth = static_cast<DWORD>(c.depthBits);
+            z.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
+            ASSERT_EQ(dd->CreateSurface(&z, &s, nullptr), DD_OK);
+        } else {
+            s = MakeSurface(dd, kW, 2, c.fmt, DDSCAPS_OFFSCREENPLAIN);
+        }
+        const int bytes =
+            c.depthBits ? (c.depthBits == 16 ? 2 : 4) : (c.fmt == Fmt::XRGB8888 ? 4 : 2);
+        auto raw = [&](int x, int y) {
+            DDSURFACEDESC d;
+            std::memset(&d, 0, sizeof d);
+            d.dwSize = sizeof d;
+            EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+            uint32_t v = 0;
+            std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * bytes, bytes);
+            s->Unlock(nullptr);
+            return v;
+        };
+        const uint32_t before = bytes == 4 ? 0x5A5A5A5Au : 0x5A5Au;
+        for (int width = 1; width <= kW - 1; ++width)
+            for (int at : {0, 1}) {
+                DDBLTFX fx{};
+                fx.dwSize = sizeof fx;
+                fx.dwFillColor = fx.dwFillDepth = before;
+                ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr,
+                                 c.depthBits ? DDBLT_DEPTHFILL : DDBLT_COLORFILL, &fx),
+                          DD_OK);
+                fx.dwFillColor = fx.dwFillDepth = c.value;
+                RECT r{at, 1, at + width, 2};
+                ASSERT_EQ(s->Blt(&r, nullptr, nullptr,
+                                 c.depthBits ? DDBLT_DEPTHFILL : DDBLT_COLORFILL, &fx),
+                          DD_OK);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < kW; ++x)
+                        ASSERT_EQ(raw(x, y), y == 1 && x >= at && x < at + width ? c.value : before)
+                            << "width " << width << " at " << at << " pixel " << x << "," << y;
+            }
+        s->Release();
+    }
+    dd->Release();
+}
+
 TEST(Soft3DSurface, BltFillsCopiesAndHonoursTheSourceKey) {
     IDirectDraw* dd = NewDirectDraw();
     IDirectDrawSurface* src = MakeSurface(dd, 4, 4, Fmt::RGB565, DDSCAPS_OFFSCREENPLAIN);
