@@ -3,11 +3,11 @@
 // context of its own (its own stack) on one thread, the runner: handing the turn on switches
 // the runner's registers and stack to the next task's context, with no thread woken. Each task
 // still has a thread of its own (its handle, its id), which stays suspended while its task
-// lives (it costs no wake-up to start) and lends the runner its identity in the platform (its id, message queue, last error, owned
-// mutexes), so that what a task does keyed by thread is done as that thread. Every other wait
-// sleeps on one condition variable (on the process clock), which whoever changes what those
-// waiters test wakes. Handing the turn on is skipped without the lock when no other task could
-// take it.
+// lives (it costs no wake-up to start) and lends the runner its identity in the platform (its id,
+// message queue, last error, owned mutexes), so that what a task does keyed by thread is done as
+// that thread. Every other wait sleeps on one condition variable (on the process clock), which
+// whoever changes what those waiters test wakes. Handing the turn on is skipped without the lock
+// when no other task could take it.
 #include <mmsystem.h>
 #include <sys/mman.h>
 #include <wynplat.h>
@@ -55,7 +55,7 @@ struct Context {
     size_t size = 0;
     WynThreadIdentity* identity = nullptr;
     HANDLE thread = nullptr;  // the task's thread, let go when the context has ended
-    bool fresh = false;  // as t_fresh, kept while switched out
+    bool fresh = false;       // as t_fresh, kept while switched out
 #if defined(__SANITIZE_ADDRESS__)
     const void* bottom = nullptr;  // the stack as the sanitizer knows it
     size_t bytes = 0;
@@ -84,7 +84,7 @@ struct Scheduler {
     Context context[VSK_TASKS + 1];  // the tasks', then the runner's own
     int ending = -1;                 // a task whose context ended and was switched away from
     int from = kBase;                // the context the runner last switched away from
-    DWORD result[VSK_TASKS] = {};  // the task's exit code, for its thread
+    DWORD result[VSK_TASKS] = {};    // the task's exit code, for its thread
     Scheduler() {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
