@@ -2,12 +2,12 @@
 // host's loop and its mailbox. One lock guards it all. The script work of every task runs as a
 // context of its own (its own stack) on one thread, the runner: handing the turn on switches
 // the runner's registers and stack to the next task's context, with no thread woken. Each task
-// still has a thread of its own (its handle, its id), which sleeps while its task lives and
-// lends the runner its identity in the platform (its id, message queue, last error, owned
-// mutexes), so that what a task does keyed by thread is done as that thread. Every other wait
-// sleeps on one condition variable (on the process clock), which whoever changes what those
-// waiters test wakes. Handing the turn on is skipped without the lock when no other task could
-// take it.
+// still has a thread of its own (its handle, its id), which stays suspended while its task
+// lives (it costs no wake-up to start) and lends the runner its identity in the platform (its id,
+// message queue, last error, owned mutexes), so that what a task does keyed by thread is done as
+// that thread. Every other wait sleeps on one condition variable (on the process clock), which
+// whoever changes what those waiters test wakes. Handing the turn on is skipped without the lock
+// when no other task could take it.
 #include <mmsystem.h>
 #include <sys/mman.h>
 #include <wynplat.h>
@@ -54,7 +54,8 @@ struct Context {
     char* stack = nullptr;  // the usable part, above the guard
     size_t size = 0;
     WynThreadIdentity* identity = nullptr;
-    bool fresh = false;  // as t_fresh, kept while switched out
+    HANDLE thread = nullptr;  // the task's thread, let go when the context has ended
+    bool fresh = false;       // as t_fresh, kept while switched out
 #if defined(__SANITIZE_ADDRESS__)
     const void* bottom = nullptr;  // the stack as the sanitizer knows it
     size_t bytes = 0;
@@ -83,9 +84,7 @@ struct Scheduler {
     Context context[VSK_TASKS + 1];  // the tasks', then the runner's own
     int ending = -1;                 // a task whose context ended and was switched away from
     int from = kBase;                // the context the runner last switched away from
-    Baton ended[VSK_TASKS];          // passed to task t's thread when its context has ended
-    std::atomic<bool> done[VSK_TASKS] = {};
-    DWORD result[VSK_TASKS] = {};  // the task's exit code, for its thread
+    DWORD result[VSK_TASKS] = {};    // the task's exit code, for its thread
     Scheduler() {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
@@ -199,6 +198,7 @@ bool MakeContext(int t, HANDLE thread) {
         c.size = kStackBytes;
     }
     c.identity = WynPlat_ThreadIdentityOf(thread);
+    c.thread = thread;
     c.fresh = true;  // its first statement runs before anybody else's
 #if defined(__SANITIZE_ADDRESS__)
     // The slot's former task left its frames' markings behind when its context was left.
@@ -212,7 +212,7 @@ bool MakeContext(int t, HANDLE thread) {
 }
 
 // What a context does first whenever it runs, `to` being itself: a task whose context ended
-// and was left lets its thread end now that its stack is no longer in use.
+// and was left lets its thread run (and end) now that its stack is no longer in use.
 void Arrive([[maybe_unused]] Context& to) {
 #if defined(__SANITIZE_ADDRESS__)
     Context& from = S().context[S().from];
@@ -221,8 +221,7 @@ void Arrive([[maybe_unused]] Context& to) {
     int t = S().ending;
     if (t < 0) return;
     S().ending = -1;
-    S().done[t] = true;
-    WynPlat_PassBaton(&S().ended[t].word);
+    ResumeThread(S().context[t].thread);
 }
 
 // Runs the context of `to` (a task or kBase) on the runner in place of that of `from`, which
@@ -391,10 +390,10 @@ void JoinThread(HANDLE& h) {
 }
 
 // A task's thread: its task's script runs as a context on the runner, which goes by this
-// thread's identity meanwhile; the thread sleeps until the context has ended and been left.
+// thread's identity meanwhile; the thread, made suspended, is let go only once the context
+// has ended and been left, and just hands back the task's result.
 DWORD WINAPI TaskMain(LPVOID param) {
     int me = int(reinterpret_cast<intptr_t>(param));
-    while (!S().done[me].load()) WynPlat_TakeBaton(&S().ended[me].word);
     return S().result[me];
 }
 
@@ -546,8 +545,6 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
         // The slot's former thread ends once its context has been left: the stack is free.
         JoinThread(S().thread[n]);
         if (!StartRunner()) return -1;
-        S().done[n] = false;
-        S().ended[n].word = 0;
         std::snprintf(ctx->taskname[n], sizeof ctx->taskname[n], "%s", name);
         std::atomic_ref<DWORD>(ctx->taskflag[n]).store(0);
         ctx->tasklevel[n] = 0;
@@ -566,11 +563,6 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
         ctx->taskid[n] = id;
         int holder = std::atomic_ref<int>(ctx->taskno).load();
         if (me >= 0 || holder < 0) SetTurn(ctx, n);
-        if (ResumeThread(h) == DWORD(-1)) {
-            SetLive(ctx, n, nullptr);
-            SetTurn(ctx, holder);
-            return -1;
-        }
         // A task starting another runs it at once; the host hands it to the idle runner.
         if (me >= 0) AwaitTurn(me, n);
         handToRunner = me < 0 && holder < 0;
