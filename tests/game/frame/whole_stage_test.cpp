@@ -641,9 +641,9 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                              return std::string(i.param.name);
                          });
 
-// One bad ground command that brings two aircraft nose to nose: `bad` (its nth slot) given the
+// One bad command that brings two aircraft nose to nose on the ground: `bad` (its nth slot) given the
 // item `item` where the good player gives another, and `other` (its nth slot), which it meets.
-struct BadGroundCommand {
+struct BadCommand {
     const char* stage;
     const char* replay;
     const char* bad;
@@ -652,8 +652,8 @@ struct BadGroundCommand {
     const char* other;
     int otherNth;
 };
-void PrintTo(const BadGroundCommand& c, std::ostream* os) { *os << c.stage; }
-const BadGroundCommand kBadGroundCommands[] = {
+void PrintTo(const BadCommand& c, std::ostream* os) { *os << c.stage; }
+const BadCommand kBadCommands[] = {
     // An arrival off the runway on taxiway B told to hold position (0x00C) in place of a gate;
     // the next arrival lands behind it and turns off onto B. Stage 3: the emergency arrival.
     {"stage01", "stage01_headon.replay", "arr34l", 0, "00c", "arr34l", 1},
@@ -662,12 +662,15 @@ const BadGroundCommand kBadGroundCommands[] = {
     // Stage 5: the first arrival held so on taxiway F, off runway 16R; the second turns off
     // onto F.
     {"stage05", "stage05_headon.replay", "arr16r", 0, "00c", "arr16r", 1},
+    // Stage 8: the departure at the hold of 04 told to hold short (0x010) in place of a take-off
+    // clearance, left on taxiway G; the arrival on 04 turns off onto G into it.
+    {"stage08", "stage08_headon.replay", "dep6w", 0, "010", "arrsw", 0},
 };
 
-class HeadOn : public WholeStage, public ::testing::WithParamInterface<BadGroundCommand> {};
+class HeadOn : public WholeStage, public ::testing::WithParamInterface<BadCommand> {};
 
-TEST_P(HeadOn, OneBadGroundCommandBringsTwoAircraftNoseToNose) {
-    const BadGroundCommand& c = GetParam();
+TEST_P(HeadOn, OneBadCommandBringsTwoAircraftNoseToNose) {
+    const BadCommand& c = GetParam();
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
     ASSERT_FALSE(replay.empty());
     const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
@@ -688,8 +691,8 @@ TEST_P(HeadOn, OneBadGroundCommandBringsTwoAircraftNoseToNose) {
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kBadGroundCommands),
-                         [](const ::testing::TestParamInfo<BadGroundCommand>& i) {
+INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kBadCommands),
+                         [](const ::testing::TestParamInfo<BadCommand>& i) {
                              return std::string(i.param.stage);
                          });
 
