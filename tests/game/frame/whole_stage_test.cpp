@@ -641,8 +641,9 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                              return std::string(i.param.name);
                          });
 
-// One bad command that brings two aircraft nose to nose on the ground: `bad` (its nth slot) given the
-// item `item` where the good player gives another, and `other` (its nth slot), which it meets.
+// One bad command that brings two aircraft nose to nose on the ground: `bad` (its nth slot)
+// given the item `item` where the good player gives another; `other` (its nth slot), which it
+// meets.
 struct BadCommand {
     const char* stage;
     const char* replay;
@@ -662,6 +663,9 @@ const BadCommand kBadCommands[] = {
     // Stage 5: the first arrival held so on taxiway F, off runway 16R; the second turns off
     // onto F.
     {"stage05", "stage05_headon.replay", "arr16r", 0, "00c", "arr16r", 1},
+    // Stage 7: the arrival off 16R sent to spot 3 (0x303), where the departure that returned
+    // to its spot stands; it meets it there.
+    {"stage07", "stage07_headon.replay", "arrrc", 0, "303", "depr3", 0},
     // Stage 8: the departure at the hold of 04 told to hold short (0x010) in place of a take-off
     // clearance, left on taxiway G; the arrival on 04 turns off onto G into it.
     {"stage08", "stage08_headon.replay", "dep6w", 0, "010", "arrsw", 0},
