@@ -641,38 +641,51 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                              return std::string(i.param.name);
                          });
 
-// An arrival held on the taxiway it left the runway by, which the next arrival turns off onto.
-struct HeldOnTheTaxiway {
+// One bad command that brings two aircraft nose to nose on the ground: `bad` (its nth slot)
+// given the item `item` where the good player gives another; `other` (its nth slot), which it
+// meets.
+struct BadCommand {
     const char* stage;
     const char* replay;
-    const char* held;  // the held arrival's script, and the one of the next (its nth slot)
-    const char* next;
-    int nextNth;
+    const char* bad;
+    int badNth;
+    const char* item;
+    const char* other;
+    int otherNth;
 };
-void PrintTo(const HeldOnTheTaxiway& c, std::ostream* os) { *os << c.stage; }
-const HeldOnTheTaxiway kHeldOnTheTaxiway[] = {
-    // Stage 3: the emergency arrival, off the runway on taxiway B, told to hold position (0x00C)
-    // in place of a gate; the second arrival lands behind it and turns off onto B.
-    {"stage03", "stage03_headon.replay", "emr34l", "arr34l", 0},
+void PrintTo(const BadCommand& c, std::ostream* os) { *os << c.stage; }
+const BadCommand kBadCommands[] = {
+    // An arrival off the runway on taxiway B told to hold position (0x00C) in place of a gate;
+    // the next arrival lands behind it and turns off onto B. Stage 3: the emergency arrival.
+    {"stage01", "stage01_headon.replay", "arr34l", 0, "00c", "arr34l", 1},
+    {"stage02", "stage02_headon.replay", "arr34l", 0, "00c", "arr34l", 1},
+    {"stage03", "stage03_headon.replay", "emr34l", 0, "00c", "arr34l", 0},
     // Stage 5: the first arrival held so on taxiway F, off runway 16R; the second turns off
     // onto F.
-    {"stage05", "stage05_headon.replay", "arr16r", "arr16r", 1},
+    {"stage05", "stage05_headon.replay", "arr16r", 0, "00c", "arr16r", 1},
+    // Stage 7: the arrival off 16R sent to spot 3 (0x303), where the departure that returned
+    // to its spot stands; it meets it there.
+    {"stage07", "stage07_headon.replay", "arrrc", 0, "303", "depr3", 0},
+    // Stage 8: the departure at the hold of 04 told to hold short (0x010) in place of a take-off
+    // clearance, left on taxiway G; the arrival on 04 turns off onto G into it.
+    {"stage08", "stage08_headon.replay", "dep6w", 0, "010", "arrsw", 0},
 };
 
-class HeadOn : public WholeStage, public ::testing::WithParamInterface<HeldOnTheTaxiway> {};
+class HeadOn : public WholeStage, public ::testing::WithParamInterface<BadCommand> {};
 
-TEST_P(HeadOn, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOne) {
-    const HeldOnTheTaxiway& c = GetParam();
+TEST_P(HeadOn, OneBadCommandBringsTwoAircraftNoseToNose) {
+    const BadCommand& c = GetParam();
     const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/" + std::string(c.replay));
     ASSERT_FALSE(replay.empty());
     const programrun::Result r = Play(c.stage, replay, 99, 280, 500);
     ASSERT_TRUE(EndedWith(r, "a1"));
-    const int first = SlotOfScript(r.trace, c.held),
-              second = SlotOfScript(r.trace, c.next, c.nextNth);
+    const int first = SlotOfScript(r.trace, c.bad, c.badNth),
+              second = SlotOfScript(r.trace, c.other, c.otherNth);
     ASSERT_GE(first, 0) << r.explain;
     ASSERT_GE(second, 0) << r.explain;
     ASSERT_NE(first, second) << r.explain;
-    EXPECT_EQ(Count(r.trace, "command " + std::to_string(first) + " item 00c "), 1) << r.explain;
+    EXPECT_EQ(Count(r.trace, "command " + std::to_string(first) + " item " + c.item + " "), 1)
+        << programrun::Lines(r.trace, "command");
     // The conflict is theirs, both on the ground.
     int slot = -1;
     const size_t at = r.trace.find("radar conflict ");
@@ -682,8 +695,8 @@ TEST_P(HeadOn, AnArrivalHeldOnTheTaxiwayItLeftTheRunwayByMeetsTheNextOne) {
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kHeldOnTheTaxiway),
-                         [](const ::testing::TestParamInfo<HeldOnTheTaxiway>& i) {
+INSTANTIATE_TEST_SUITE_P(SampleStages, HeadOn, ::testing::ValuesIn(kBadCommands),
+                         [](const ::testing::TestParamInfo<BadCommand>& i) {
                              return std::string(i.param.stage);
                          });
 
