@@ -938,28 +938,43 @@ int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
     // The turn is a task thread's matter (TurnMayPass): `me` is the calling thread's task then.
     const bool taskThread = CurrentTask() >= 0;
     const uint32_t others = ~(uint32_t(1) << (me & 31));
+    // System variable 7 already holds this task and line, and nothing has run since it was
+    // written that could change it: writing it again would change nothing.
+    bool noted = false;
     for (;;) {
-        if (taskThread && (t_fresh || (g_liveTasks.load() & others) != 0)) VSKEXEC_WaitTask(ctx);
+        if (taskThread && (t_fresh || (g_liveTasks.load() & others) != 0)) {
+            VSKEXEC_WaitTask(ctx);
+            noted = false;  // whoever held the turn meanwhile wrote its own
+        }
         DWORD flags = Flags(ctx, me);
         if (flags) [[unlikely]] {
             if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
                 AwaitResume(ctx, me);
+                noted = false;
                 continue;
             }
             NoteRunning(ctx, me);
             if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) return 1;
             if (flags & VSK_TASKFLAG_END) return 0;
-        } else {
+        } else if (!noted) {
             NoteRunning(ctx, me);
         }
+        noted = true;
         if (*p == VSKCODE_LINE) {
             ctx->taskline[me] = Read16(p + 1);
             p += 3;
+            noted = false;
             continue;
         }
         if (*p == VSKCODE_END) return 1;
         const BYTE* next = script ? ShortWayIn<false>(ctx, *script, p, nullptr) : nullptr;
-        if (!next) next = OtherStatement(ctx, script, p);
+        if (next) {
+            // A short program stores into its target alone: only a system variable may be 7.
+            noted = *p != VSKCODE_SYSTEM;
+        } else {
+            next = OtherStatement(ctx, script, p);
+            noted = false;
+        }
         // A statement that reads nothing would be read again for ever.
         if (!next || next == p) return 0;
         p = next;
