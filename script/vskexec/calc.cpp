@@ -385,6 +385,9 @@ struct Op {
     Block block;                           // of a variable
     int32_t n;                             // a constant, or a variable's slot number
     const tagVALUEBLOCK* where = nullptr;  // a variable's block, bound when compiled
+    // A remainder by a constant of magnitude 2 or more: 2^64 / |n| rounded up, with which the
+    // remainder of any 32-bit magnitude is two multiplications (no division); else 0.
+    uint64_t magic = 0;
 };
 
 // A compiled expression: its ops, where its code ends and the variable it is assigned to. A
@@ -591,6 +594,12 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
         op.where = BlockOf(ctx, task, op.block);
         if (!op.where) return false;
     }
+    for (int i = 0; i < prog->count; ++i) {
+        Op& op = ops[i];
+        uint32_t d = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+        if (op.code == OpCode::CombineConstant && op.op == VSKCODE_MOD && d >= 2)
+            op.magic = UINT64_MAX / d + 1;
+    }
     prog->shape = chain ? Program::kChain : Program::kStack;
     // A comparison makes a fresh number: only arithmetic keeps the variable's record.
     if (chain && prog->count == 2 && ops[0].code == OpCode::Variable &&
@@ -636,6 +645,20 @@ struct Whole {
     }
     if (!InRange(r)) return false;
     acc->v = r;
+    return true;
+}
+
+// The top combined with a step's constant. A remainder by a constant is worked out by the
+// constant's magic number: with both magnitudes under 2^32, the low 64 bits of magic * a, times
+// the divisor, hold the remainder in their top 64 bits (exact for every such pair).
+[[gnu::always_inline]] inline bool StepByConstant(const Op& op, Whole* acc) {
+    if (!op.magic) return CombineWholes(op.op, acc, op.n);
+    int64_t a = acc->v;
+    uint32_t magnitude = uint32_t(a < 0 ? -a : a);
+    uint32_t divisor = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+    uint64_t fraction = op.magic * magnitude;
+    int64_t m = int64_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+    acc->v = a < 0 ? -m : m;
     return true;
 }
 
@@ -712,7 +735,7 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
     if (prog.shape == Program::kSelfStep) {
         if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
         Whole acc{WholeOf(*target), target};
-        if (!CombineWholes(ops[1].op, &acc, ops[1].n)) return nullptr;
+        if (!StepByConstant(ops[1], &acc)) return nullptr;
         return Finish(ctx, code + prog.length, target, acc, out);
     }
     const Op* const last = ops + prog.count;
@@ -723,9 +746,13 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
         else if (!ReadWhole(*ops, &acc))
             return nullptr;
         for (const Op* op = ops + 1; op != last; ++op) {
-            Whole right{op->n, nullptr};
-            if (op->code == OpCode::CombineVariable && !ReadWhole(*op, &right)) return nullptr;
-            if (!CombineWholes(op->op, &acc, right.v)) return nullptr;
+            if (op->code == OpCode::CombineVariable) {
+                Whole right;
+                if (!ReadWhole(*op, &right) || !CombineWholes(op->op, &acc, right.v))
+                    return nullptr;
+            } else if (!StepByConstant(*op, &acc)) {
+                return nullptr;
+            }
         }
         return Finish(ctx, code + prog.length, target, acc, out);
     }
@@ -760,7 +787,7 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
                 if (!CombineWholes(op->op, top, top[1].v)) return nullptr;
                 break;
             case OpCode::CombineConstant:
-                if (!CombineWholes(op->op, top, op->n)) return nullptr;
+                if (!StepByConstant(*op, top)) return nullptr;
                 break;
             case OpCode::CombineVariable:
                 if (!ReadWhole(*op, &right) || !CombineWholes(op->op, top, right.v)) return nullptr;
