@@ -431,13 +431,6 @@ namespace {
 
 bool IsBareName(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
 
-std::string SystemFullPath(const std::string& linuxOrSystem, bool isLinux) {
-    if (isLinux) return LinuxToSystemPath(linuxOrSystem);
-    FullPath full;
-    if (!MakeFullPath(DecodeSystemPath(linuxOrSystem.c_str()), &full)) return linuxOrSystem;
-    return FullPathSystemText(full);
-}
-
 HFILE FailOpen(LPOFSTRUCT of) {
     of->nErrCode = static_cast<WORD>(GetLastError());
     return HFILE_ERROR;
@@ -469,8 +462,10 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     of->nErrCode = 0;
     std::string linuxPath;
     bool absent = false;  // the resolver found nothing there
-    if (!ResolveSystemPath(given.c_str(), &linuxPath, false, &absent)) return FailOpen(of);
-    std::string shown = SystemFullPath(given, false);
+    FullPath givenFull;   // the name's full form: what the structure shows unless found elsewhere
+    if (!ResolveSystemPath(given.c_str(), &linuxPath, false, &absent, &givenFull))
+        return FailOpen(of);
+    std::string shown = FullPathSystemText(givenFull);
     // A bare name that is not in the current folder is looked for where the system looks:
     // the program folder, then the Windows folder and its system folder.
     if (!(style & (OF_CREATE | OF_PARSE)) && IsBareName(given) && (absent || !Exists(linuxPath))) {

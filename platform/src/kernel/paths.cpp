@@ -359,8 +359,8 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent)
     return true;
 }
 
-bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards,
-                       bool* absent) {
+bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards, bool* absent,
+                       FullPath* fullOut) {
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -391,6 +391,7 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
+    if (fullOut) *fullOut = full;
     return FullPathToLinux(full, linuxPath, absent);
 }
 

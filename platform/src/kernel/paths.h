@@ -44,8 +44,9 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent 
 // The whole resolver: system path in, Linux path out. Checks the length limit of the system
 // (ERROR_FILENAME_EXCED_RANGE) and, unless `allowWildcards`, the characters names may not hold
 // (ERROR_INVALID_NAME). Returns false with the last error set on failure.
+// `full` (optional) receives the path's full form, as MakeFullPath makes it.
 bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards = false,
-                       bool* absent = nullptr);
+                       bool* absent = nullptr, FullPath* full = nullptr);
 
 // A Linux path in the full form (drive C:), and as the system sees it: "C:\..." in Shift-JIS.
 FullPath LinuxToFullPath(const std::string& linuxPath);
