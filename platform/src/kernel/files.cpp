@@ -279,7 +279,9 @@ DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD m
         SetLastError(ERROR_NEGATIVE_SEEK);
         return INVALID_SET_FILE_POINTER;
     }
-    if (lseek(file->fd, target, SEEK_SET) < 0) {
+    // Asked only where it stands (the usual "tell"), the file is already there.
+    bool stays = method == FILE_CURRENT && offset == 0;
+    if (!stays && lseek(file->fd, target, SEEK_SET) < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
