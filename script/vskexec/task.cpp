@@ -5,9 +5,10 @@
 // still has a thread of its own (its handle, its id), which stays suspended while its task
 // lives (it costs no wake-up to start) and lends the runner its identity in the platform (its id,
 // message queue, last error, owned mutexes), so that what a task does keyed by thread is done as
-// that thread. Every other wait sleeps on one condition variable (on the process clock), which
-// whoever changes what those waiters test wakes. Handing the turn on is skipped without the lock
-// when no other task could take it.
+// that thread. The host's starts take a thread made ahead (while the former task ran), and a
+// slot's former thread is let go without waiting for its end. Every other wait sleeps on one
+// condition variable (on the process clock), which whoever changes what those waiters test wakes.
+// Handing the turn on is skipped without the lock when no other task could take it.
 #include <mmsystem.h>
 #include <sys/mman.h>
 #include <wynplat.h>
