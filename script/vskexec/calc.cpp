@@ -4,6 +4,7 @@
 // statements run here too, one loop beside the compiled programs of their script.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -384,6 +385,9 @@ struct Op {
     Block block;                           // of a variable
     int32_t n;                             // a constant, or a variable's slot number
     const tagVALUEBLOCK* where = nullptr;  // a variable's block, bound when compiled
+    // A remainder by a constant of magnitude 2 or more: 2^64 / |n| rounded up, with which the
+    // remainder of any 32-bit magnitude is two multiplications (no division); else 0.
+    uint64_t magic = 0;
 };
 
 // A compiled expression: its ops, where its code ends and the variable it is assigned to. A
@@ -590,6 +594,12 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
         op.where = BlockOf(ctx, task, op.block);
         if (!op.where) return false;
     }
+    for (int i = 0; i < prog->count; ++i) {
+        Op& op = ops[i];
+        uint32_t d = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+        if (op.code == OpCode::CombineConstant && op.op == VSKCODE_MOD && d >= 2)
+            op.magic = UINT64_MAX / d + 1;
+    }
     prog->shape = chain ? Program::kChain : Program::kStack;
     // A comparison makes a fresh number: only arithmetic keeps the variable's record.
     if (chain && prog->count == 2 && ops[0].code == OpCode::Variable &&
@@ -635,6 +645,20 @@ struct Whole {
     }
     if (!InRange(r)) return false;
     acc->v = r;
+    return true;
+}
+
+// The top combined with a step's constant. A remainder by a constant is worked out by the
+// constant's magic number: with both magnitudes under 2^32, the low 64 bits of magic * a, times
+// the divisor, hold the remainder in their top 64 bits (exact for every such pair).
+[[gnu::always_inline]] inline bool StepByConstant(const Op& op, Whole* acc) {
+    if (!op.magic) return CombineWholes(op.op, acc, op.n);
+    int64_t a = acc->v;
+    uint32_t magnitude = uint32_t(a < 0 ? -a : a);
+    uint32_t divisor = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+    uint64_t fraction = op.magic * magnitude;
+    int64_t m = int64_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+    acc->v = a < 0 ? -m : m;
     return true;
 }
 
@@ -711,7 +735,7 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
     if (prog.shape == Program::kSelfStep) {
         if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
         Whole acc{WholeOf(*target), target};
-        if (!CombineWholes(ops[1].op, &acc, ops[1].n)) return nullptr;
+        if (!StepByConstant(ops[1], &acc)) return nullptr;
         return Finish(ctx, code + prog.length, target, acc, out);
     }
     const Op* const last = ops + prog.count;
@@ -722,9 +746,13 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
         else if (!ReadWhole(*ops, &acc))
             return nullptr;
         for (const Op* op = ops + 1; op != last; ++op) {
-            Whole right{op->n, nullptr};
-            if (op->code == OpCode::CombineVariable && !ReadWhole(*op, &right)) return nullptr;
-            if (!CombineWholes(op->op, &acc, right.v)) return nullptr;
+            if (op->code == OpCode::CombineVariable) {
+                Whole right;
+                if (!ReadWhole(*op, &right) || !CombineWholes(op->op, &acc, right.v))
+                    return nullptr;
+            } else if (!StepByConstant(*op, &acc)) {
+                return nullptr;
+            }
         }
         return Finish(ctx, code + prog.length, target, acc, out);
     }
@@ -759,7 +787,7 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
                 if (!CombineWholes(op->op, top, top[1].v)) return nullptr;
                 break;
             case OpCode::CombineConstant:
-                if (!CombineWholes(op->op, top, op->n)) return nullptr;
+                if (!StepByConstant(*op, top)) return nullptr;
                 break;
             case OpCode::CombineVariable:
                 if (!ReadWhole(*op, &right) || !CombineWholes(op->op, top, right.v)) return nullptr;
@@ -771,6 +799,24 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
 
 }  // namespace
 
+// One step of a block as it ran: a line marker, the block's end, or a statement with its
+// short program (if the short way takes it) at hand. Where a statement ends is known once it
+// has run (the code alone decides it).
+struct Step {
+    enum Kind : BYTE { kStatement, kLine, kEnd };
+    const BYTE* code;
+    const BYTE* next;
+    const Program* prog;
+    const Op* ops;  // the program's ops when it keeps them itself
+    WORD line;
+    Kind kind;
+    bool system;  // the statement begins with a system variable (it may store into one)
+};
+// A block's steps from its start, in the order its statements follow one another.
+struct Plan {
+    std::vector<Step> steps;
+};
+
 // The compiled expressions of a script that a task runs, kept while the script is loaded.
 struct vskexec::CompiledScript {
     tagVALUAREA* ctx = nullptr;  // the context its programs are bound to
@@ -778,8 +824,10 @@ struct vskexec::CompiledScript {
     const BYTE* code = nullptr;
     size_t size = 0;
     std::vector<int32_t> at;  // per offset: 0 not compiled yet, -1 not taken, k: programs[k - 1]
-    std::vector<Program> programs;
+    std::deque<Program> programs;  // where they stay: the blocks' steps point at them
     std::vector<Op> ops;
+    std::vector<int32_t> planAt;  // per block start: 0 none yet, k: plans[k - 1]
+    std::deque<Plan> plans;
 };
 
 namespace {
@@ -787,6 +835,16 @@ namespace {
 // Per task, the scripts it has loaded, the innermost last. Only the task's own thread touches
 // them.
 std::vector<std::unique_ptr<CompiledScript>> g_scripts[VSK_TASKS];
+
+// Per task, the block it ran last and where that block's script and plan are: a loop's body
+// runs again and again, and finds them at once. Forgotten whenever the task loads or leaves a
+// script (another script may come to stand at the same place).
+struct LastBlock {
+    const BYTE* code = nullptr;
+    CompiledScript* script = nullptr;
+    Plan* plan = nullptr;
+};
+LastBlock g_lastBlock[VSK_TASKS];
 
 // Compiles the expression at `code` of `s` and notes where its program is (-1: none).
 [[gnu::noinline]] int32_t CompileInto(CompiledScript& s, const BYTE* code) {
@@ -880,6 +938,7 @@ void OpenScript(tagVALUAREA* ctx, const BYTE* code, size_t size) {
     s->size = size;
     s->at.assign(size, 0);
     g_scripts[task].push_back(std::move(s));
+    g_lastBlock[task] = LastBlock{};
 }
 
 void CloseScript(const BYTE* code) {
@@ -887,6 +946,7 @@ void CloseScript(const BYTE* code) {
     if (task < 0 || task >= VSK_TASKS) return;
     auto& scripts = g_scripts[task];
     if (!scripts.empty() && scripts.back()->code == code) scripts.pop_back();
+    g_lastBlock[task] = LastBlock{};
 }
 
 CompiledScript* ScriptOf(const BYTE* code) {
@@ -926,40 +986,146 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// What the code at `p` is: a line marker, the block's end, or a statement, with its short
+// program when `s` (nullptr: no loaded script) is the script it stands in and the short way
+// takes it (compiled now if it has not been yet).
+[[gnu::noinline]] Step Describe(CompiledScript* s, const BYTE* p) {
+    Step st{p, nullptr, nullptr, nullptr, 0, Step::kStatement, false};
+    if (*p == VSKCODE_LINE) {
+        st.kind = Step::kLine;
+        st.line = Read16(p + 1);
+        st.next = p + 3;
+        return st;
+    }
+    if (*p == VSKCODE_END) {
+        st.kind = Step::kEnd;
+        return st;
+    }
+    st.system = *p == VSKCODE_SYSTEM;
+    if (!s || p < s->code || size_t(p - s->code) >= s->size) return st;
+    int32_t k = s->at[size_t(p - s->code)];
+    if (k == 0) k = CompileInto(*s, p);
+    if (k > 0) {
+        st.prog = &s->programs[size_t(k - 1)];
+        if (st.prog->count <= Program::kInline) st.ops = st.prog->own;
+    }
+    return st;
+}
+
+// Step `i` of a block whose plan (nullptr: none) does not have it yet: added to the plan, or
+// made in `local` where it cannot be kept.
+[[gnu::noinline]] const Step* NewStep(CompiledScript* s, Plan* plan, size_t i, const BYTE* p,
+                                      Step* local) {
+    if (plan && i == plan->steps.size()) {
+        plan->steps.push_back(Describe(s, p));
+        return &plan->steps.back();
+    }
+    *local = Describe(s, p);
+    return local;
+}
+
+// The plan of the block at `code` of `s`, empty until the block first runs.
+[[gnu::noinline]] Plan* PlanOf(CompiledScript& s, const BYTE* code) {
+    if (s.planAt.empty()) s.planAt.assign(s.size, 0);
+    int32_t& k = s.planAt[size_t(code - s.code)];
+    if (k == 0) {
+        s.plans.emplace_back();
+        k = int32_t(s.plans.size());
+    }
+    return &s.plans[size_t(k - 1)];
+}
+
+// The loaded script of the calling task that holds `code`, when it was loaded under `ctx`, and
+// the plan of the block there.
+[[gnu::always_inline]] inline CompiledScript* BlockOf(tagVALUAREA* ctx, int task, const BYTE* code,
+                                                      Plan** plan) {
+    LastBlock& last = g_lastBlock[task];
+    if (last.code != code) [[unlikely]] {
+        CompiledScript* s = ScriptOf(code);
+        if (!s) return nullptr;
+        last = LastBlock{code, s, PlanOf(*s, code)};
+    }
+    if (last.script->ctx != ctx) return nullptr;
+    *plan = last.plan;
+    return last.script;
+}
+
+}  // namespace
+
 // Runs the block at `code` statement by statement: before each statement (and line marker) the
 // turn may pass, a paused task waits, system variable 7 is written and the task's flags are
-// answered. Each Loop pass of a script comes here, so the block runs in this one frame.
+// answered. Each Loop pass of a script comes here, so the block runs in this one frame; the
+// block's steps, as they are found, are kept in its plan for the next pass.
 int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
     int me = RunningTask(ctx);
     if (!ctx || !code || me < 0) return 0;
-    CompiledScript* script = ScriptOf(code);
-    if (script && script->ctx != ctx) script = nullptr;
-    const BYTE* p = code;
     // The turn is a task thread's matter (TurnMayPass): `me` is the calling thread's task then.
     const bool taskThread = CurrentTask() >= 0;
-    const uint32_t others = ~(uint32_t(1) << (me & 31));
-    for (;;) {
-        if (taskThread && (t_fresh || (g_liveTasks.load() & others) != 0)) VSKEXEC_WaitTask(ctx);
+    Plan* plan = nullptr;
+    CompiledScript* script = taskThread ? BlockOf(ctx, me, code, &plan) : nullptr;
+    const BYTE* p = code;
+    // The other tasks that would take the turn (none for the host); a task that has not run
+    // its first statement keeps it for that (it stays so until it has handed the turn on).
+    const uint32_t others = taskThread ? ~(uint32_t(1) << me) : 0;
+    bool fresh = taskThread && t_fresh;
+    // System variable 7 already holds this task and line, and nothing has run since it was
+    // written that could change it: writing it again would change nothing.
+    bool noted = false;
+    // The plan's steps as far as they are known (none without a plan).
+    const Step* steps = plan ? plan->steps.data() : nullptr;
+    size_t known = plan ? plan->steps.size() : 0;
+    Step local;
+    for (size_t i = 0;;) {
+        if (fresh || (g_liveTasks.load() & others) != 0) {
+            VSKEXEC_WaitTask(ctx);
+            fresh = false;
+            noted = false;  // whoever held the turn meanwhile wrote its own
+        }
         DWORD flags = Flags(ctx, me);
         if (flags) [[unlikely]] {
             if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
                 AwaitResume(ctx, me);
+                noted = false;
                 continue;
             }
             NoteRunning(ctx, me);
             if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) return 1;
             if (flags & VSK_TASKFLAG_END) return 0;
-        } else {
+        } else if (!noted) {
             NoteRunning(ctx, me);
         }
-        if (*p == VSKCODE_LINE) {
-            ctx->taskline[me] = Read16(p + 1);
-            p += 3;
+        noted = true;
+        const Step* st;
+        if (i < known && (st = steps + i)->code == p) [[likely]] {
+        } else {
+            st = NewStep(script, plan, i, p, &local);
+            if (plan) {
+                steps = plan->steps.data();
+                known = plan->steps.size();
+            }
+        }
+        ++i;
+        if (st->kind == Step::kLine) {
+            ctx->taskline[me] = st->line;
+            p = st->next;
+            noted = false;
             continue;
         }
-        if (*p == VSKCODE_END) return 1;
-        const BYTE* next = script ? ShortWayIn<false>(ctx, *script, p, nullptr) : nullptr;
-        if (!next) next = OtherStatement(ctx, script, p);
+        if (st->kind == Step::kEnd) return 1;
+        const BYTE* next = nullptr;
+        if (st->prog) {
+            const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
+            next = Run(ctx, p, *st->prog, ops, nullptr);
+        }
+        if (next) {
+            // A short program stores into its target alone: only a system variable may be 7.
+            noted = !st->system;
+        } else {
+            next = OtherStatement(ctx, script, p);
+            noted = false;
+        }
         // A statement that reads nothing would be read again for ever.
         if (!next || next == p) return 0;
         p = next;

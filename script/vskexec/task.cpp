@@ -5,9 +5,10 @@
 // still has a thread of its own (its handle, its id), which stays suspended while its task
 // lives (it costs no wake-up to start) and lends the runner its identity in the platform (its id,
 // message queue, last error, owned mutexes), so that what a task does keyed by thread is done as
-// that thread. Every other wait sleeps on one condition variable (on the process clock), which
-// whoever changes what those waiters test wakes. Handing the turn on is skipped without the lock
-// when no other task could take it.
+// that thread. The host's starts take a thread made ahead (while the former task ran), and a
+// slot's former thread is let go without waiting for its end. Every other wait sleeps on one
+// condition variable (on the process clock), which whoever changes what those waiters test wakes.
+// Handing the turn on is skipped without the lock when no other task could take it.
 #include <mmsystem.h>
 #include <sys/mman.h>
 #include <wynplat.h>
@@ -15,6 +16,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -84,7 +87,20 @@ struct Scheduler {
     Context context[VSK_TASKS + 1];  // the tasks', then the runner's own
     int ending = -1;                 // a task whose context ended and was switched away from
     int from = kBase;                // the context the runner last switched away from
-    DWORD result[VSK_TASKS] = {};    // the task's exit code, for its thread
+    // A task's thread: its handle, and where its exit code (the task's result) is left for it.
+    // The cell is the thread's own; the thread frees it when it has read it.
+    DWORD* exitCode[VSK_TASKS] = {};
+    // Bit t: task t's context has been left since its slot was last given a context (its stack
+    // may be made afresh). Set by the runner without the lock, cleared under it.
+    std::atomic<uint32_t> left{~uint32_t(0)};
+    // Threads of ended tasks, let go and not yet joined: joined when the tasks end together
+    // (or when many have gathered), so that starting a task never waits for one to end.
+    std::vector<HANDLE> retired;
+    // A suspended thread made ahead for the next task the host starts, so that the start does
+    // not wait for a thread to be made.
+    HANDLE spare = nullptr;
+    DWORD spareId = 0;
+    DWORD* spareExit = nullptr;
     Scheduler() {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
@@ -221,7 +237,10 @@ void Arrive([[maybe_unused]] Context& to) {
     int t = S().ending;
     if (t < 0) return;
     S().ending = -1;
-    ResumeThread(S().context[t].thread);
+    HANDLE thread = S().context[t].thread;
+    // Before the thread goes: a start that finds the mark unset waits for the thread's end.
+    S().left.fetch_or(Bit(t));
+    ResumeThread(thread);
 }
 
 // Runs the context of `to` (a task or kBase) on the runner in place of that of `from`, which
@@ -393,8 +412,68 @@ void JoinThread(HANDLE& h) {
 // thread's identity meanwhile; the thread, made suspended, is let go only once the context
 // has ended and been left, and just hands back the task's result.
 DWORD WINAPI TaskMain(LPVOID param) {
-    int me = int(reinterpret_cast<intptr_t>(param));
-    return S().result[me];
+    auto* cell = static_cast<DWORD*>(param);
+    DWORD code = *cell;
+    delete cell;
+    return code;
+}
+
+// A suspended task thread and its exit cell; false when none could be made.
+bool MakeTaskThread(HANDLE* h, DWORD* id, DWORD** cell) {
+    *cell = new DWORD(0);
+    *h = CreateThread(nullptr, 0, TaskMain, *cell, CREATE_SUSPENDED, id);
+    if (*h) return true;
+    delete *cell;
+    *cell = nullptr;
+    return false;
+}
+
+// Ends a suspended thread that never ran (a spare, or a task's that could not start).
+void DropTaskThread(HANDLE& h, DWORD*& cell) {
+    if (!h) return;
+    TerminateThread(h, DWORD(-1));
+    JoinThread(h);
+    delete cell;
+    cell = nullptr;
+}
+
+// Lets a slot's former thread go without waiting for it to end (the lock held).
+void Retire(HANDLE& h) {
+    if (!h) return;
+    auto& retired = S().retired;
+    // Threads let go long ago have ended: joining the oldest keeps the list short.
+    if (retired.size() >= 64) {
+        JoinThread(retired.front());
+        retired.erase(retired.begin());
+    }
+    retired.push_back(h);
+    h = nullptr;
+}
+
+void JoinRetired() {
+    for (HANDLE& h : S().retired) JoinThread(h);
+    S().retired.clear();
+}
+
+// Makes the spare thread when there is none (the calling thread: the host, after a start;
+// the lock not held, as making a thread waits for it).
+void MakeSpare() {
+    {
+        Locked l;
+        if (S().spare) return;
+    }
+    HANDLE h = nullptr;
+    DWORD id = 0;
+    DWORD* cell = nullptr;
+    if (!MakeTaskThread(&h, &id, &cell)) return;
+    Locked l;
+    if (S().spare || !S().ctx) {
+        DropTaskThread(h, cell);
+        return;
+    }
+    S().spare = h;
+    S().spareId = id;
+    S().spareExit = cell;
 }
 
 // A task's script work, on the runner.
@@ -408,6 +487,7 @@ DWORD WINAPI TaskMain(LPVOID param) {
     while (local->offset >= 0) VSKVAL_DeleteLocal(ctx, me);
     if (ctx->tasksuper == me) ctx->tasksuper = -1;
     VSKVAL_Clear(ctx, &ctx->vbsystem, VSK_SYS_TASKPRIVATE(me));
+    DWORD* exitCode = S().exitCode[me];  // a start in the freed slot gives it another
     int next;
     {
         Locked l;
@@ -417,7 +497,7 @@ DWORD WINAPI TaskMain(LPVOID param) {
         SetTurn(ctx, next);
         WakeAll();  // for those who wait for this task's end
     }
-    S().result[me] = DWORD(result);
+    *exitCode = DWORD(result);
     S().ending = me;
     WakeHost();
     SwitchTo(me, next >= 0 ? next : kBase);
@@ -542,22 +622,33 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
     {
         Locked l;
         Bind(ctx);
-        // The slot's former thread ends once its context has been left: the stack is free.
-        JoinThread(S().thread[n]);
+        // The slot's stack is free once its former task's context has been left, which follows
+        // at once on that task's end; its thread is let go only then, and ends soon after.
+        if (S().left.load() & Bit(n))
+            Retire(S().thread[n]);
+        else
+            JoinThread(S().thread[n]);
         if (!StartRunner()) return -1;
         std::snprintf(ctx->taskname[n], sizeof ctx->taskname[n], "%s", name);
         std::atomic_ref<DWORD>(ctx->taskflag[n]).store(0);
         ctx->tasklevel[n] = 0;
         DWORD id = 0;
-        HANDLE h = CreateThread(nullptr, 0, TaskMain, reinterpret_cast<LPVOID>(intptr_t(n)),
-                                CREATE_SUSPENDED, &id);
-        if (!h) return -1;
-        S().thread[n] = h;
-        if (!MakeContext(n, h)) {
-            TerminateThread(h, DWORD(-1));
-            JoinThread(S().thread[n]);
+        HANDLE h = nullptr;
+        DWORD* cell = nullptr;
+        if (S().spare) {
+            h = std::exchange(S().spare, nullptr);
+            id = S().spareId;
+            cell = std::exchange(S().spareExit, nullptr);
+        } else if (!MakeTaskThread(&h, &id, &cell)) {
             return -1;
         }
+        if (!MakeContext(n, h)) {
+            DropTaskThread(h, cell);
+            return -1;
+        }
+        S().thread[n] = h;
+        S().exitCode[n] = cell;
+        S().left.fetch_and(~Bit(n));
         SetLive(ctx, n, h);
         KeepTogether();
         ctx->taskid[n] = id;
@@ -571,6 +662,8 @@ int WINAPI VSKEXEC_ExecuteTask(tagVALUAREA* ctx, int n, LPCSTR name) {
         S().handed = n;
         WynPlat_PassBaton(&S().runnerTurn.word);
     }
+    // The host's next start takes a thread made while this task runs.
+    if (me < 0) MakeSpare();
     return n;
 }
 
@@ -684,6 +777,8 @@ void WINAPI VSKEXEC_EndTasks(tagVALUAREA* ctx) {
     }
     Locked l;
     for (int t = 0; t < VSK_TASKS; ++t) JoinThread(S().thread[t]);
+    JoinRetired();
+    DropTaskThread(S().spare, S().spareExit);
     if (t_task < 0) StopRunner();
     std::atomic_ref<int>(ctx->taskno).store(-1);
     ctx->endtasks = nullptr;

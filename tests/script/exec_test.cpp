@@ -282,6 +282,32 @@ TEST(Tasks, SystemVariablesOfTheRunningTask) {
     EXPECT_EQ(Num(h, 4), "0") << "and when it ends";
 }
 
+// #7 names the running task and line before every statement, also where a statement of the
+// same line has just stored into it, and on each pass of a loop body over several lines; the
+// task runs alone, so nothing else writes it in between.
+TEST(Tasks, TheRunningTaskAndLineHoldOnEveryPassAndAfterAStoreIntoThem) {
+    ScriptHost h;
+    h.Write("MAIN.SNA",
+            "$1 = 0; $3 = 0;\n"
+            "Loop(3) {\n"
+            "$1 = $1 + 1;\n"
+            "#7 = 9; $2 = #7;\n"
+            "$3 = $3 + 1; $4 = #7; };\n"
+            "$5 = #7;");
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), "3");
+    EXPECT_EQ(Num(h, 3), "3");
+    struct Seen {
+        int variable;
+        DWORD line;
+    };
+    for (Seen c : {Seen{2, 3}, Seen{4, 4}, Seen{5, 5}}) {
+        tagVALUE v = h.User(c.variable);
+        EXPECT_EQ(VskFaqHigh(&v), 0u) << "$" << c.variable << ": the running task";
+        EXPECT_EQ(VskFaqLow(&v), c.line) << "$" << c.variable << ": its line";
+    }
+}
+
 TEST(Tasks, ABoxHeldOnATaskThreadLeavesTheOtherTasksAlive) {
     ScriptHost h;
     h.Write("OTHER.SNA", "Loop(5) { $1 = $1 + 1; Wait(100); };");
@@ -362,6 +388,15 @@ const CalcCase kCalcs[] = {
     {"$1 = 7 ? 2;", "3"},
     {"$1 = -7 ? 2;", "-3"},
     {"$1 = 7 % 2;", "1"},
+    // A remainder takes the dividend's sign, whatever the divisor's, and any magnitude.
+    {"$2 = -17; $1 = $2 % 5;", "-2"},
+    {"$2 = 17; $1 = $2 % -5;", "2"},
+    {"$2 = -123456789; $1 = $2 % 65536;", "-52501"},
+    {"$2 = 999999999; $1 = $2 % 1000;", "999"},
+    {"$2 = 999999999; $1 = $2 % 999999999;", "0"},
+    {"$2 = 999999998; $1 = $2 % 999999999;", "999999998"},
+    {"$2 = 123456789; $1 = $2 % 1;", "0"},
+    {"$2 = 5; $1 = $2 * 3 % 7 % 4;", "1"},
     {"$1 = 1 + 2 == 3;", "-1"},
     {"$1 = 3 == 1 + 2;", "-1"},
     {"$1 = (1 == 1) && (2 == 2);", "1"},

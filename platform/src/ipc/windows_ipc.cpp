@@ -128,6 +128,7 @@ std::vector<Published> ListPublished() {
     std::map<std::string, bool> alive;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
+        if (name == "." || name == "..") continue;  // the folder itself, no process's window
         size_t dot = name.find('.');
         if (dot == std::string::npos || name.find(".part") != std::string::npos) continue;
         std::string key = name.substr(0, dot);

@@ -146,9 +146,10 @@ BOOL WriteFileObject(const std::shared_ptr<void>& object, const void* buf, DWORD
 
 }  // namespace
 
-// Opens `linuxPath` as CreateFileA does; shared with the OpenFile family.
+// Opens `linuxPath` as CreateFileA does; shared with the OpenFile family. `absent`: the
+// resolver has just found the path missing (nothing there to look at before the open).
 HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposition,
-                      DWORD attributes) {
+                      DWORD attributes, bool absent = false) {
     int flags = O_CLOEXEC;
     bool wantRead = (access & GENERIC_READ) != 0 || (access & GENERIC_WRITE) == 0;
     bool wantWrite = (access & GENERIC_WRITE) != 0;
@@ -177,7 +178,7 @@ HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposit
             return INVALID_HANDLE_VALUE;
     }
     struct stat st;
-    bool existed = Exists(linuxPath, &st);
+    bool existed = !absent && Exists(linuxPath, &st);
     if (existed && S_ISDIR(st.st_mode)) {
         // A folder is not a file: the system refuses it the same way.
         SetLastError(ERROR_ACCESS_DENIED);
@@ -218,8 +219,9 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     const SharedObjects* shared = SharedObjectsRegistry();
     if (shared && shared->isFileName(name)) return shared->openFile(name, access);
     std::string path;
-    if (!ResolveSystemPath(name, &path)) return INVALID_HANDLE_VALUE;
-    return OpenFileHandle(path, access, disposition, flags);
+    bool absent = false;
+    if (!ResolveSystemPath(name, &path, false, &absent)) return INVALID_HANDLE_VALUE;
+    return OpenFileHandle(path, access, disposition, flags, absent);
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD toRead, LPDWORD readOut, LPOVERLAPPED ov) {
@@ -277,7 +279,9 @@ DWORD WINAPI SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD m
         SetLastError(ERROR_NEGATIVE_SEEK);
         return INVALID_SET_FILE_POINTER;
     }
-    if (lseek(file->fd, target, SEEK_SET) < 0) {
+    // Asked only where it stands (the usual "tell"), the file is already there.
+    bool stays = method == FILE_CURRENT && offset == 0;
+    if (!stays && lseek(file->fd, target, SEEK_SET) < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_SET_FILE_POINTER;
     }
@@ -429,13 +433,6 @@ namespace {
 
 bool IsBareName(const std::string& name) { return name.find_first_of("\\/:") == std::string::npos; }
 
-std::string SystemFullPath(const std::string& linuxOrSystem, bool isLinux) {
-    if (isLinux) return LinuxToSystemPath(linuxOrSystem);
-    FullPath full;
-    if (!MakeFullPath(DecodeSystemPath(linuxOrSystem.c_str()), &full)) return linuxOrSystem;
-    return FullPathSystemText(full);
-}
-
 HFILE FailOpen(LPOFSTRUCT of) {
     of->nErrCode = static_cast<WORD>(GetLastError());
     return HFILE_ERROR;
@@ -466,20 +463,25 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     of->fFixedDisk = 1;
     of->nErrCode = 0;
     std::string linuxPath;
-    if (!ResolveSystemPath(given.c_str(), &linuxPath)) return FailOpen(of);
-    std::string shown = SystemFullPath(given, false);
+    bool absent = false;  // the resolver found nothing there
+    FullPath givenFull;   // the name's full form: what the structure shows unless found elsewhere
+    if (!ResolveSystemPath(given.c_str(), &linuxPath, false, &absent, &givenFull))
+        return FailOpen(of);
+    std::string shown = FullPathSystemText(givenFull);
     // A bare name that is not in the current folder is looked for where the system looks:
     // the program folder, then the Windows folder and its system folder.
-    if (!(style & (OF_CREATE | OF_PARSE)) && IsBareName(given) && !Exists(linuxPath)) {
+    if (!(style & (OF_CREATE | OF_PARSE)) && IsBareName(given) && (absent || !Exists(linuxPath))) {
         std::string wanted = DecodeSystemPath(given.c_str());
         const std::string windows = WindowsDirLinux();
         for (const std::string& dir : {ProgramDirLinux(), windows, JoinLinux(windows, "system")}) {
             FullPath full = LinuxToFullPath(dir);
             std::string candidate;
+            bool missing = false;
             full.parts.push_back(wanted);
-            if (FullPathToLinux(full, &candidate) && Exists(candidate)) {
+            if (FullPathToLinux(full, &candidate, &missing) && !missing && Exists(candidate)) {
                 linuxPath = candidate;
                 shown = FullPathSystemText(full);
+                absent = false;
                 break;
             }
         }
@@ -502,7 +504,7 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     DWORD disposition = (style & OF_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;
     DWORD access = (style & OF_CREATE) ? (AccessOf(style) | GENERIC_WRITE) : AccessOf(style);
     if (style & OF_EXIST) access = GENERIC_READ;
-    HANDLE h = OpenFileHandle(linuxPath, access, disposition, 0);
+    HANDLE h = OpenFileHandle(linuxPath, access, disposition, 0, absent);
     if (h == INVALID_HANDLE_VALUE) return FailOpen(of);
     HFILE f = HfileFromHandle(h);
     if (style & OF_EXIST) CloseKernelHandle(h);  // the system opens, closes and answers the number

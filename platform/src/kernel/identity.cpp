@@ -14,8 +14,12 @@ void (*g_endQueue)(std::shared_ptr<void>& queue) = nullptr;
 
 namespace {
 
+// The thread's own record. The pointer lives apart from the object whose destructor ends it:
+// a store into an object being destroyed may be dropped by the compiler, and the main
+// thread's exit handlers (static destructors) run after its thread-locals have ended and may
+// still ask who they are: they must find no record, not a freed one.
+thread_local ThreadIdentity* t_ownId = nullptr;
 struct Own {
-    ThreadIdentity* id = nullptr;
     ~Own();
 };
 thread_local Own t_own;
@@ -24,23 +28,27 @@ thread_local Own t_own;
 thread_local ThreadIdentity* t_current [[gnu::tls_model("initial-exec")]] = nullptr;
 
 Own::~Own() {
+    ThreadIdentity* id = t_ownId;
     if (!id) return;
     t_current = id;  // whatever it went by, the thread ends as itself
     sync::AbandonOwnedMutexes();
     if (id->queue && g_endQueue) g_endQueue(id->queue);
     t_current = nullptr;
+    t_ownId = nullptr;
     delete id;
-    id = nullptr;
 }
 
 }  // namespace
 
 ThreadIdentity& OwnIdentity() {
-    if (!t_own.id) {
-        t_own.id = new ThreadIdentity;
-        t_own.id->tid = static_cast<DWORD>(syscall(SYS_gettid));
+    if (!t_ownId) {
+        // A record made after the thread's end began (an exit handler) is not ended: the
+        // process is going.
+        static_cast<void>(&t_own);  // has the record ended with the thread
+        t_ownId = new ThreadIdentity;
+        t_ownId->tid = static_cast<DWORD>(syscall(SYS_gettid));
     }
-    return *t_own.id;
+    return *t_ownId;
 }
 
 ThreadIdentity& CurrentIdentity() {

@@ -279,7 +279,8 @@ bool DriveRoot(char drive, std::string* root) {
     return true;
 }
 
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent) {
+    if (absent) *absent = false;
     std::string root;
     if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -354,10 +355,12 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath) {
         }
     }
     *linuxPath = cur;
+    if (absent) *absent = missing;
     return true;
 }
 
-bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards) {
+bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards, bool* absent,
+                       FullPath* fullOut) {
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -388,7 +391,8 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    return FullPathToLinux(full, linuxPath);
+    if (fullOut) *fullOut = full;
+    return FullPathToLinux(full, linuxPath, absent);
 }
 
 FullPath LinuxToFullPath(const std::string& linuxPath) {

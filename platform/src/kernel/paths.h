@@ -37,12 +37,16 @@ bool DriveRoot(char drive, std::string* root);
 
 // Maps a full path onto the disk, matching every existing component without regard to case
 // (an exact match wins). Returns false and sets the last error when the drive does not exist.
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath);
+// `absent` (optional) is set when the lookup found that the path is not there: a part of it
+// was looked for and is missing, so that neither stat nor open can find it.
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent = nullptr);
 
 // The whole resolver: system path in, Linux path out. Checks the length limit of the system
 // (ERROR_FILENAME_EXCED_RANGE) and, unless `allowWildcards`, the characters names may not hold
 // (ERROR_INVALID_NAME). Returns false with the last error set on failure.
-bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards = false);
+// `full` (optional) receives the path's full form, as MakeFullPath makes it.
+bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards = false,
+                       bool* absent = nullptr, FullPath* full = nullptr);
 
 // A Linux path in the full form (drive C:), and as the system sees it: "C:\..." in Shift-JIS.
 FullPath LinuxToFullPath(const std::string& linuxPath);
