@@ -299,14 +299,18 @@ BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, 
         sy += sh;
         sh = -sh;
     }
-    // Each destination pixel takes the source pixel its left/top edge falls in.
+    // Each destination pixel takes the source pixel its left/top edge falls in. Unscaled, that
+    // is the pixel as far in: no division per column (every frame's blits are unscaled).
+    const bool sameX = sw == w, sameY = sh == h;
     auto mapX = [=](int dx) {
-        long long i = static_cast<long long>(dx - x) * sw / w;
+        long long i =
+            sameX ? static_cast<long long>(dx - x) : static_cast<long long>(dx - x) * sw / w;
         if (mirrorX) i = sw - 1 - i;
         return static_cast<int>(sx + i);
     };
     auto mapY = [=](int dy) {
-        long long i = static_cast<long long>(dy - y) * sh / h;
+        long long i =
+            sameY ? static_cast<long long>(dy - y) : static_cast<long long>(dy - y) * sh / h;
         if (mirrorY) i = sh - 1 - i;
         return static_cast<int>(sy + i);
     };
