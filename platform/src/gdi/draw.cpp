@@ -167,6 +167,9 @@ __attribute__((target("avx2"))) void Row16ToXrgbAvx2(const uint8_t* in, uint32_t
         std::memcpy(out + i, &lo, sizeof lo);
         std::memcpy(out + i + 8, &hi, sizeof hi);
     }
+    // The baseline's SSE2 instructions would otherwise wait on the wide registers' upper
+    // halves (the compiler leaves them dirty across the tail call).
+    _mm256_zeroupper();
     Row16ToXrgb<G6>(in + i * 2, out + i, n - i);
 }
 
