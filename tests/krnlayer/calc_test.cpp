@@ -219,8 +219,9 @@ TEST_F(LayerCase, GroupingInWorldAndLocalFrames) {
     EXPECT_EQ(KRNL_GroupLayer(empty, 1), 0) << "a subtree without chips";
 }
 
-// The calculation's numbers are the engine's: each placement is the engine's scale, fast
-// rotation (in the engine-wide axis order) and shift of every vertex and normal, a billboard's
+// The calculation's numbers are the engine's: each placement, the layer's own and then its
+// ancestors' nearest first, is the engine's scale, fast rotation (in the engine-wide axis
+// order) and shift of every vertex and normal, a billboard's
 // turn is the engine's fast rotation by (0, turn, 0) in the order Y, X about the chip's centre,
 // bit for bit, signed zeros and all.
 namespace exact {
@@ -297,7 +298,12 @@ TEST_F(LayerCase, PlacementsAndBillboardsRepeatTheEnginesArithmetic) {
         char old[4];
         KRN_DefineRotate3D(c.order, old);
         const int base = 100;
-        tagKRNL* parent = KRNL_CreateLayer(master, "Parent");
+        // Two placed levels above the chips: each chip goes through both in one pass.
+        tagKRNL* grand = KRNL_CreateLayer(master, "Grand");
+        const tagKRN3D grandShift = V(7, -3, 2), grandRotate = V(10, -20, 30),
+                       grandScale = V(1, 1, 1.5);
+        KRNL_AbsMoveLayer(grand, &grandShift, &grandRotate, &grandScale);
+        tagKRNL* parent = KRNL_CreateLayer(grand, "Parent");
         tagKRNL* child = KRNL_CreateLayer(parent, "Child");
         tagKRNL* board = KRNL_CreateLayer(parent, "Board");
         std::vector<tagKRNCHIP> own;
@@ -324,6 +330,7 @@ TEST_F(LayerCase, PlacementsAndBillboardsRepeatTheEnginesArithmetic) {
                 exact::PlaceLikeTheEngine(want, c.shift, c.rotate, c.scale, c.order);
                 exact::PlaceLikeTheEngine(want, c.parentShift, c.parentRotate, c.parentScale,
                                           c.order);
+                exact::PlaceLikeTheEngine(want, grandShift, grandRotate, grandScale, c.order);
                 if (i >= 3) exact::TurnLikeTheEngine(want, c.eye);
                 const tagKRNCHIP& got = Chip(base + i);
                 const std::string what = std::string("order ") + c.order + ", chip " +
@@ -335,7 +342,7 @@ TEST_F(LayerCase, PlacementsAndBillboardsRepeatTheEnginesArithmetic) {
                 EXPECT_TRUE(exact::SameBits(got.normal, want.normal)) << what;
             }
         }
-        KRNL_DeleteLayer(parent, 1);
+        KRNL_DeleteLayer(grand, 1);
         KRN_DefineRotate3D(old, nullptr);
     }
 }

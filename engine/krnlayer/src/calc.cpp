@@ -13,25 +13,6 @@
 
 namespace {
 
-// One level of ancestor placements; each part is absent when it is the identity.
-struct Level {
-    bool flag = false;
-    const tagKRN3D* shift = nullptr;
-    const tagKRNFFR* ffr = nullptr;
-    const tagKRN3D* scale = nullptr;
-};
-
-struct Billboard {
-    int slot;
-    int mode;
-};
-
-// Work state of one calculation (one at a time per process).
-int g_levelMax = 0;
-int g_restarts = 0;
-std::vector<Billboard> g_billboards;  // every billboard chip turns, however many
-std::vector<Level> g_stack;
-
 // A placement's rotation as the list of plane turns the engine's fast rotation makes, with the
 // same rules and results: turn i maps (u, w) to (cos * u - sin * w, sin * u + cos * w), with
 // (u, w) = (y, z) about X, (z, x) about Y and (x, y) about Z. Taken once per layer and turned
@@ -92,12 +73,36 @@ inline void CopyChip(tagKRNCHIP* dst, const tagKRNCHIP* src) {
         _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
 }
 
-// One placement (scale, then rotation, then shift; each absent when the identity) of `count`
-// chips from `src` into `dst` (which may be `src`).
-void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const tagKRN3D* shift,
-                const tagKRNFFR* ffr, const tagKRN3D* scale) {
-    const Rotation rot(ffr);
-    const bool turn = ffr && ffr->bm;
+// One placement: scale, then rotation, then shift, each absent when the identity.
+struct Placement {
+    const tagKRN3D* shift;
+    Rotation rot;
+    bool turn;
+    const tagKRN3D* scale;
+    Placement(const tagKRN3D* sh, const tagKRNFFR* ffr, const tagKRN3D* sc)
+        : shift(sh), rot(ffr), turn(ffr && ffr->bm), scale(sc) {}
+    Placement() : Placement(nullptr, nullptr, nullptr) {}
+    void Point(double& x, double& y, double& z) const {
+        if (scale) {
+            x = x * scale->x;
+            y = y * scale->y;
+            z = z * scale->z;
+        }
+        if (turn) rot.Apply(x, y, z);
+        if (shift) {
+            x = x + shift->x;
+            y = y + shift->y;
+            z = z + shift->z;
+        }
+    }
+};
+
+// Places `count` chips from `src` into `dst` (which may be `src`) by `n` placements in turn,
+// each vector going through all of them before it is stored: the same numbers as a pass over
+// the chips per placement, with the chips read and written once.
+void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const Placement* p, int n) {
+    bool turn = false;
+    for (int j = 0; j < n; ++j) turn = turn || p[j].turn;
     for (int i = 0; i < count; ++i) {
         // Each vector is worked on in registers and stored once: read back from the copy just
         // written, it would wait for the copy's stores.
@@ -105,37 +110,48 @@ void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const tagKRN3
         tagKRN3D out[7];  // the vertices, the face normal, the vertex normals
         for (int k = 0; k < 3; ++k) {
             double x = in.v[k].x, y = in.v[k].y, z = in.v[k].z;
-            if (scale) {
-                x = x * scale->x;
-                y = y * scale->y;
-                z = z * scale->z;
-            }
-            if (turn) rot.Apply(x, y, z);
-            if (shift) {
-                x = x + shift->x;
-                y = y + shift->y;
-                z = z + shift->z;
-            }
+            for (int j = 0; j < n; ++j) p[j].Point(x, y, z);
             out[k] = tagKRN3D{x, y, z, in.v[k].t};
         }
-        const int vectors = turn ? 7 : 3;
         if (turn) {
             const tagKRN3D* normals[4] = {&in.normal, &in.n[0], &in.n[1], &in.n[2]};
             for (int k = 0; k < 4; ++k) {
                 double x = normals[k]->x, y = normals[k]->y, z = normals[k]->z;
-                rot.Apply(x, y, z);
+                for (int j = 0; j < n; ++j)
+                    if (p[j].turn) p[j].rot.Apply(x, y, z);
                 out[3 + k] = tagKRN3D{x, y, z, normals[k]->t};
             }
         }
         tagKRNCHIP* d = &dst[i];
         if (d != &in) CopyChip(d, &in);
         for (int k = 0; k < 3; ++k) d->v[k] = out[k];
-        if (vectors == 7) {
+        if (turn) {
             d->normal = out[3];
             for (int k = 0; k < 3; ++k) d->n[k] = out[4 + k];
         }
     }
 }
+
+// One level of ancestor placements; each part is absent when the identity.
+struct Level {
+    bool flag = false;
+    const tagKRN3D* shift = nullptr;
+    const tagKRNFFR* ffr = nullptr;
+    const tagKRN3D* scale = nullptr;
+    Placement place;  // the three, prepared
+};
+
+struct Billboard {
+    int slot;
+    int mode;
+};
+
+// Work state of one calculation (one at a time per process).
+int g_levelMax = 0;
+int g_restarts = 0;
+std::vector<Billboard> g_billboards;  // every billboard chip turns, however many
+std::vector<Level> g_stack;
+std::vector<Placement> g_chain;  // the placements a layer's chips go through
 
 bool IsZero(const tagKRN3D& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 bool IsOne(const tagKRN3D& v) { return v.x == 1 && v.y == 1 && v.z == 1; }
@@ -169,7 +185,8 @@ bool SelfPass(tagKRNL* l, int level) {
             const tagKRN3D* shift = IsZero(l->shift) ? nullptr : &l->shift;
             const tagKRNFFR* ffr = IsZero(l->rotate) ? nullptr : &l->ffr;
             const tagKRN3D* scale = IsOne(l->scale) ? nullptr : &l->scale;
-            PlaceChips(l->lpcalc, l->lpchip, l->count, shift, ffr, scale);
+            const Placement own(shift, ffr, scale);
+            PlaceChips(l->lpcalc, l->lpchip, l->count, &own, 1);
             for (int i = 0; i < l->count; ++i) {
                 tagKRNCHIP* c = &l->lpcalc[i];
                 c->mode &= ~KRNCHIP_HIDE;
@@ -201,14 +218,17 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
     bool dirty = l->recalc || l->billboard;
     if ((ancestorChanged || dirty) && Shown(l) && l->count > 0 && level > 0 && krn && krn->lpchip &&
         krnl::SlotsInside(krn, l->no, l->count)) {
-        tagKRNCHIP* out = krn->lpchip + l->no;
+        // The ancestors' placements, nearest first, in one pass over the chips.
+        g_chain.clear();
         for (int at = level - 1; at >= 0; --at) {
             const Level& s = g_stack[size_t(at)];
-            if (!s.flag) continue;
-            const tagKRNCHIP* src = l->powercount == 0 ? l->lpcalc : out;
-            if (l->powercount == 0) ++g_restarts;
-            PlaceChips(out, src, l->count, s.shift, s.ffr, s.scale);
-            ++l->powercount;
+            if (s.flag) g_chain.push_back(s.place);
+        }
+        if (!g_chain.empty()) {
+            ++g_restarts;
+            PlaceChips(krn->lpchip + l->no, l->lpcalc, l->count, g_chain.data(),
+                       int(g_chain.size()));
+            l->powercount += int(g_chain.size());
         }
         // A clean layer whose ancestors all came back to the identity still needs its own
         // placement in the array, not the one of the last calculation.
@@ -221,6 +241,7 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
         s.ffr = IsZero(l->rotate) ? nullptr : &l->ffr;
         s.scale = IsOne(l->scale) ? nullptr : &l->scale;
         s.flag = s.shift || s.ffr || s.scale;
+        s.place = Placement(s.shift, s.ffr, s.scale);
         for (int i = 0; i < l->layer; ++i) Compose(l->child[i], level + 1, childChanged);
     }
     l->recalc = 0;
