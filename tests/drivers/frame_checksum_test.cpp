@@ -4,6 +4,7 @@
 // textured chips among them), and over two harder frames, summed into one checksum per build,
 // shading and frame. The sums were taken from the drivers before they were reworked for speed:
 // every output bit must repeat.
+#include <cmath>
 #include <cstddef>
 
 #include "driver_rig.h"
@@ -158,6 +159,8 @@ const Case kCases[] = {
     {"drv_quil.dll", "lgt_quil.dll", 1, 0x4dffb5555ccfe239ull, Shot::Overlapping, 3543},
 };
 
+uint64_t Hash(const tagKRN* krn);
+
 // The three stages of one frame, called on their own (an empty `task` word) or as the engine
 // calls them within its frame (the word marks the stages still to come and `lgtlib` names the
 // lighting driver: a view stage followed by the perspective stage may project as it lists, and
@@ -175,6 +178,10 @@ uint64_t RunFrame(const drvtest::Transform& t, const drvtest::Lighting& l, tagKR
     if (engine) krn->task &= ~KRNTASK_PERSPECTIVE;
     EXPECT_TRUE(l.bright(krn, 0));
     krn->task = 0;
+    return Hash(krn);
+}
+
+uint64_t Hash(const tagKRN* krn) {
     uint64_t h = 0xCBF29CE484222325ull;
     h = Fnv(h, &krn->calc, sizeof krn->calc);
     h = Fnv(h, krn->lpcalc, size_t(krn->calc) * sizeof(tagKRNCHIP));
@@ -246,6 +253,67 @@ TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
             const uint64_t got = RunFrame(t, l, engine.krn.get(), true, s.view, s.change);
             EXPECT_EQ(engine.krn->calc, alone.krn->calc) << drv << ": " << s.what;
             EXPECT_EQ(got, want) << drv << ": " << s.what;
+        }
+    }
+}
+
+// The game's scene array is mostly free and hidden slots between runs of shown chips. Whatever
+// lies in those slots, and however the runs fall against the drivers' blocks, the list is the
+// one of the shown chips packed together, within the engine's frame and stage by stage.
+TEST(DriverFrames, FreeAndHiddenSlotsBetweenTheChipsChangeNothing) {
+    struct Spread {
+        const char* what;
+        int (*gap)(int i);  // slots left before shown chip i
+    };
+    const Spread spreads[] = {
+        {"three slots after every chip", [](int) { return 3; }},
+        {"runs of 1 to 40", [](int i) { return (i * 7) % 41; }},
+        {"long runs now and then", [](int i) { return i % 50 == 0 ? 300 : i % 3; }},
+    };
+    const char* const pairs[][2] = {{"drv_pasu.dll", "lgt_pasu.dll"},
+                                    {"drv_quil.dll", "lgt_quil.dll"},
+                                    {"drv_nodo.dll", "lgt_nodo.dll"}};
+    for (const auto& pair : pairs) {
+        const drvtest::Transform t = drvtest::LoadTransform(pair[0]);
+        const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
+        ASSERT_TRUE(t.view && t.perspective && l.bright) << pair[0];
+        for (const Spread& s : spreads) {
+            for (const bool engine : {false, true}) {
+                Frame packed(1);
+                const uint64_t want = RunFrame(t, l, packed.krn.get(), engine);
+                // The same chips spread out, the slots between holding chips that would show
+                // (and be split, dropped or lit) if they were read as shown.
+                Frame spread(1);
+                std::vector<tagKRNCHIP> chips, calc;
+                std::vector<int> packedNo;  // by slot: the chip's number in the packed array
+                for (int i = 0; i < kChips; ++i) {
+                    for (int g = s.gap(i); g > 0; --g) {
+                        tagKRNCHIP other = spread.chips[size_t((i + g) % kChips)];
+                        other.mode = g % 3 == 0 ? KRNCHIP_FREE : KRNCHIP_SHOW | 2;
+                        if (g % 2) other.v[1] = V(NAN, -1e300, 0);
+                        other.no = int(chips.size());
+                        chips.push_back(other);
+                        packedNo.push_back(-1);
+                    }
+                    tagKRNCHIP shown = spread.chips[size_t(i)];
+                    shown.no = int(chips.size());  // the lighting reads a chip by its slot
+                    chips.push_back(shown);
+                    packedNo.push_back(i);
+                }
+                calc.resize(chips.size());
+                spread.krn->chipmax = int(chips.size());
+                spread.krn->lpchip = chips.data();
+                spread.krn->lpcalc = calc.data();
+                RunFrame(t, l, spread.krn.get(), engine);
+                for (int k = 0; k < spread.krn->calc; ++k)
+                    calc[size_t(k)].no = packedNo[size_t(calc[size_t(k)].no)];
+                const uint64_t got = Hash(spread.krn.get());
+                const std::string what =
+                    std::string(pair[0]) + ", " + s.what +
+                    (engine ? ", within the engine's frame" : ", stage by stage");
+                EXPECT_EQ(spread.krn->calc, packed.krn->calc) << what;
+                EXPECT_EQ(got, want) << what;
+            }
         }
     }
 }

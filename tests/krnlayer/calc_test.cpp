@@ -1,6 +1,8 @@
 // The calculation into the engine chip array: placements, recalculation of changed layers
 // only, hidden layers, renumbering, billboards and grouping.
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "layer_fixture.h"
@@ -215,6 +217,134 @@ TEST_F(LayerCase, GroupingInWorldAndLocalFrames) {
     tagKRNL* empty = KRNL_CreateLayer(master, "Empty");
     KRNL_CreateLayer(empty, "Child");
     EXPECT_EQ(KRNL_GroupLayer(empty, 1), 0) << "a subtree without chips";
+}
+
+// The calculation's numbers are the engine's: each placement, the layer's own and then its
+// ancestors' nearest first, is the engine's scale, fast rotation (in the engine-wide axis
+// order) and shift of every vertex and normal, a billboard's
+// turn is the engine's fast rotation by (0, turn, 0) in the order Y, X about the chip's centre,
+// bit for bit, signed zeros and all.
+namespace exact {
+
+void PlaceLikeTheEngine(tagKRNCHIP& c, const tagKRN3D& shift, const tagKRN3D& rotate,
+                        const tagKRN3D& scale, const char* order) {
+    tagKRNFFR ffr;
+    KRN_MakeFastRotate3D(&ffr, &rotate, order);
+    if (!(scale.x == 1 && scale.y == 1 && scale.z == 1))
+        for (auto& v : c.v) KRN_Mul3D(&v, &v, &scale);
+    if (!(rotate.x == 0 && rotate.y == 0 && rotate.z == 0) && ffr.bm) {
+        for (auto& v : c.v) KRN_FastRotate3D(&v, &v, &ffr);
+        KRN_FastRotate3D(&c.normal, &c.normal, &ffr);
+        for (auto& n : c.n) KRN_FastRotate3D(&n, &n, &ffr);
+    }
+    if (!(shift.x == 0 && shift.y == 0 && shift.z == 0))
+        for (auto& v : c.v) KRN_Add3D(&v, &v, &shift);
+}
+
+double Angle(double x, double z) {
+    const double r = std::sqrt(x * x + z * z);
+    if (!(r > 0.0)) return 0.0;
+    const double a = std::asin(std::fabs(z) / r);
+    const double pi = KRN_Pie();
+    if (x >= 0) return z >= 0 ? a : 2 * pi - a;
+    return z >= 0 ? pi - a : pi + a;
+}
+
+void TurnLikeTheEngine(tagKRNCHIP& chip, const tagKRN3D& eye) {
+    tagKRN3D c;
+    KRN_Set3D(&c, (chip.v[0].x + chip.v[1].x + chip.v[2].x) * (1.0 / 3.0),
+              (chip.v[0].y + chip.v[1].y + chip.v[2].y) * (1.0 / 3.0),
+              (chip.v[0].z + chip.v[1].z + chip.v[2].z) * (1.0 / 3.0), 0);
+    KRN_FaceNormal3D(&chip.normal, &chip.v[0], &chip.v[1], &chip.v[2]);
+    const double turn = Angle(chip.normal.x, chip.normal.z) - Angle(eye.x - c.x, eye.z - c.z);
+    tagKRN3D angles = {0, KRN_RadToDeg(turn), 0, 0};
+    tagKRNFFR ffr;
+    KRN_MakeFastRotate3D(&ffr, &angles, "YX");
+    for (auto& v : chip.v) {
+        tagKRN3D d;
+        KRN_Sub3D(&d, &v, &c);
+        KRN_FastRotate3D(&d, &d, &ffr);
+        KRN_Add3D(&v, &d, &c);
+    }
+}
+
+bool SameBits(const tagKRN3D& a, const tagKRN3D& b) {
+    return std::memcmp(&a.x, &b.x, 3 * sizeof(double)) == 0;
+}
+
+}  // namespace exact
+
+TEST_F(LayerCase, PlacementsAndBillboardsRepeatTheEnginesArithmetic) {
+    struct Case {
+        const char* order;
+        tagKRN3D parentShift, parentRotate, parentScale, shift, rotate, scale, eye;
+    };
+    const Case cases[] = {
+        {"ZXY", V(100, 0, -50), V(0, 90, 0), V(1, 1, 1), V(0, 10, 0), V(30, 0, 0), V(2, 2, 2),
+         V(40, 5, 300)},
+        {"XYZ", V(-0.0, 3, 0), V(12.5, -33, 170), V(0.5, 3, -1), V(5, -0.0, 1e6), V(0, 0, -45),
+         V(1, 3, 1), V(-7, 0, -0.0)},
+        {"YX", V(0, 0, 0), V(-0.0, 250, 0), V(1, 1, 1), V(1e-300, 0, -2), V(89.9, 0.1, 0),
+         V(-2, 1, 1), V(0, 100, 0)},
+        {"Z", V(3, 3, 3), V(0, 0, 361), V(1, -0.0, 1), V(0, 0, 0), V(0, 0, 0), V(1, 1, 1),
+         V(1e8, -1, 1e-8)},
+    };
+    const tagKRN3D corners[][3] = {
+        {V(1, 0, 0), V(0, 2, 0), V(-1, 0, 0)},
+        {V(-0.0, -0.0, 0), V(0.25, -3, -0.0), V(-0.0, 1e-3, 7)},
+        {V(-1e5, 4, 3), V(2, -1e-7, -9), V(0.1, 0.2, -0.3)},
+    };
+    for (const Case& c : cases) {
+        char old[4];
+        KRN_DefineRotate3D(c.order, old);
+        const int base = 100;
+        // Two placed levels above the chips: each chip goes through both in one pass.
+        tagKRNL* grand = KRNL_CreateLayer(master, "Grand");
+        const tagKRN3D grandShift = V(7, -3, 2), grandRotate = V(10, -20, 30),
+                       grandScale = V(1, 1, 1.5);
+        KRNL_AbsMoveLayer(grand, &grandShift, &grandRotate, &grandScale);
+        tagKRNL* parent = KRNL_CreateLayer(grand, "Parent");
+        tagKRNL* child = KRNL_CreateLayer(parent, "Child");
+        tagKRNL* board = KRNL_CreateLayer(parent, "Board");
+        std::vector<tagKRNCHIP> own;
+        for (int i = 0; i < 6; ++i) {
+            const tagKRN3D* t = corners[i % 3];
+            tagKRNCHIP chip = krnltest::Triangle(t[0], t[1], t[2]);
+            // Vertex normals of their own, so that each is turned on its own.
+            for (int k = 0; k < 3; ++k) chip.n[k] = V(0.3 * k - 0.0, -0.0, 1.0 - 0.1 * i);
+            KRN_SetChip(krn, base + i, &chip);
+            own.push_back(chip);
+        }
+        KRNL_CaptureLayer(child, base, 3);
+        KRNL_CaptureLayer(board, base + 3, 3);
+        KRNL_RecallFunction(KRNLOP_BILLBOARD, board, 0, 1, 0);
+        KRNL_AbsMoveLayer(parent, &c.parentShift, &c.parentRotate, &c.parentScale);
+        KRNL_AbsMoveLayer(child, &c.shift, &c.rotate, &c.scale);
+        KRNL_AbsMoveLayer(board, &c.shift, &c.rotate, &c.scale);
+        krn->camera[1].viewpoint = c.eye;
+        // Twice: the second calculation places only what the first left to do again.
+        for (int pass = 0; pass < 2; ++pass) {
+            KRNL_CalcLayerEx(master, 1);
+            for (int i = 0; i < 6; ++i) {
+                tagKRNCHIP want = own[size_t(i)];
+                exact::PlaceLikeTheEngine(want, c.shift, c.rotate, c.scale, c.order);
+                exact::PlaceLikeTheEngine(want, c.parentShift, c.parentRotate, c.parentScale,
+                                          c.order);
+                exact::PlaceLikeTheEngine(want, grandShift, grandRotate, grandScale, c.order);
+                if (i >= 3) exact::TurnLikeTheEngine(want, c.eye);
+                const tagKRNCHIP& got = Chip(base + i);
+                const std::string what = std::string("order ") + c.order + ", chip " +
+                                         std::to_string(i) + ", pass " + std::to_string(pass);
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_TRUE(exact::SameBits(got.v[k], want.v[k])) << what << ", vertex " << k;
+                    EXPECT_TRUE(exact::SameBits(got.n[k], want.n[k])) << what << ", normal " << k;
+                }
+                EXPECT_TRUE(exact::SameBits(got.normal, want.normal)) << what;
+            }
+        }
+        KRNL_DeleteLayer(grand, 1);
+        KRN_DefineRotate3D(old, nullptr);
+    }
 }
 
 }  // namespace

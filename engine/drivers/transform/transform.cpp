@@ -206,13 +206,20 @@ bool Apart(const tagKRN* krn) {
 // The chips go in blocks that stay in the first-level cache: first the camera-space vertices
 // and their distances of a whole block, in arrays of their own, so that the square roots of
 // many vertices are taken together; then each chip of the block is classified and handed on.
-// Every number is computed exactly as for a single chip. Sixteen chips: the next block is asked
-// for while one is handed on, and asking for more at once than that only waits for the memory
-// (four times as many took a fifth longer).
+// Every number is computed exactly as for a single chip. A block holds only shown chips: most
+// slots of the array are free or hidden, and turning their vertices was most of the stage's
+// work. Sixteen chips: the next block is asked for while one is handed on, and asking for more
+// at once than that only waits for the memory (four times as many took a fifth longer).
 constexpr int kBlock = 16;
 struct Block {
     double x[kBlock * 3], y[kBlock * 3], z[kBlock * 3], d[kBlock * 3];
+    int slot[kBlock];  // each chip's place in the scene array
 };
+
+// How far ahead of the scan a chip's mode is asked for: the scan passes over free and hidden
+// slots at a line a slot.
+constexpr int kScanAhead = 24;
+inline void PrefetchHead(const tagKRNCHIP* c) { __builtin_prefetch(&c->mode); }
 
 // The view stage's walk over the scene array. Each chip it lists goes to `sink` in list order:
 // Whole(src, v, d, j) for a chip wholly in front of the near plane (its camera-space vertices
@@ -222,24 +229,34 @@ struct Block {
 // ends there.
 template <class Sink>
 void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
+    // A list in the scene's memory takes one shown chip at a time, read once the chips before
+    // it were written out.
     const int block = Apart(krn) ? kBlock : 1;
     const tagKRN3D P = s.P, S = s.S;
     const double nearz = s.nearz;
+    const tagKRNCHIP* const chips = krn->lpchip;
+    const int chipmax = krn->chipmax;
     Block b;
-    for (int base = 0; base < krn->chipmax; base += block) {
-        const int n = std::min(block, krn->chipmax - base);
+    for (int i = 0; i < kScanAhead && i < chipmax; ++i) PrefetchHead(&chips[i]);
+    for (int next = 0; next < chipmax;) {
+        // The shown chips are found first and asked for whole, then their vertices are read:
+        // the lines of a block's chips come in together.
+        int n = 0;
+        for (; n < block && next < chipmax; ++next) {
+            if (next + kScanAhead < chipmax) PrefetchHead(&chips[next + kScanAhead]);
+            if ((chips[next].mode & 3) != 1) continue;
+            drv::PrefetchChip(&chips[next]);
+            b.slot[n++] = next;
+        }
         for (int j = 0; j < n; ++j) {
-            // The first block asks for its chips here; later ones were asked for while the
-            // block before them was handed on.
-            if (base == 0 && j + drv::kPrefetchAhead < n)
-                drv::PrefetchChip(&krn->lpchip[j + drv::kPrefetchAhead]);
-            const tagKRNCHIP& src = krn->lpchip[base + j];
+            const tagKRNCHIP& src = chips[b.slot[j]];
             for (int k = 0; k < 3; ++k) {
                 b.x[j * 3 + k] = src.v[k].x;
                 b.y[j * 3 + k] = src.v[k].y;
                 b.z[j * 3 + k] = src.v[k].z;
             }
         }
+        if (n == 0) break;
         // Moved, turned and scaled a step at a time over the whole block, each step a
         // register of vertices at a time.
         const int nv = n * 3;
@@ -271,12 +288,8 @@ void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
         }
         sink.Turned(b, nv);
         for (int j = 0; j < n; ++j) {
-            if (base + kBlock + j < krn->chipmax)
-                drv::PrefetchChip(&krn->lpchip[base + kBlock + j]);
             sink.Ahead();
-            const tagKRNCHIP& src = krn->lpchip[base + j];
-            if ((src.mode & 3) != 1) continue;
-            // The rest of the chip is copied only when it is listed.
+            const tagKRNCHIP& src = chips[b.slot[j]];
             tagKRN3D v[3];
             double d[3];
             for (int k = 0; k < 3; ++k) {

@@ -2,6 +2,10 @@
 // A self pass places each dirty layer's chips with its own placement (kept in lpcalc); a
 // composition pass then applies the ancestors' placements, nearest first, to the layers that
 // changed or lie below one that did; billboard chips finally turn towards the camera.
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -9,12 +13,132 @@
 
 namespace {
 
-// One level of ancestor placements; each part is absent when it is the identity.
+// A placement's rotation as the list of plane turns the engine's fast rotation makes, with the
+// same rules and results: turn i maps (u, w) to (cos * u - sin * w, sin * u + cos * w), with
+// (u, w) = (y, z) about X, (z, x) about Y and (x, y) about Z. Taken once per layer and turned
+// inline: a call into the engine per vector was most of the placing.
+struct Turn {
+    int axis;  // 0 X, 1 Y, 2 Z
+    double c, s;
+};
+struct Rotation {
+    Turn turn[3];
+    int n = 0;
+    explicit Rotation(const tagKRNFFR* ffr) {
+        if (!ffr || !ffr->bm) return;
+        for (int i = 0; i < 3 && ffr->calc[i]; ++i) {
+            if (ffr->calc[i] == 'X' && ffr->bx)
+                turn[n++] = Turn{0, ffr->cosx, ffr->sinx};
+            else if (ffr->calc[i] == 'Y' && ffr->by)
+                turn[n++] = Turn{1, ffr->cosy, ffr->siny};
+            else if (ffr->calc[i] == 'Z' && ffr->bz)
+                turn[n++] = Turn{2, ffr->cosz, ffr->sinz};
+        }
+    }
+    static void Plane(double& u, double& w, double c, double s) {
+        const double a = c * u - s * w;
+        const double b = s * u + c * w;
+        u = a;
+        w = b;
+    }
+    // The point (x, y, z) turned, in registers.
+    void Apply(double& x, double& y, double& z) const {
+        for (int i = 0; i < n; ++i) {
+            const Turn& t = turn[i];
+            if (t.axis == 0)
+                Plane(y, z, t.c, t.s);
+            else if (t.axis == 1)
+                Plane(z, x, t.c, t.s);
+            else
+                Plane(x, y, t.c, t.s);
+        }
+    }
+    void Apply(tagKRN3D& p) const {
+        double x = p.x, y = p.y, z = p.z;
+        Apply(x, y, z);
+        p.x = x;
+        p.y = y;
+        p.z = z;
+    }
+};
+
+// Copies one chip sixteen bytes at a time: a plain copy of a chip compiles to a string move,
+// whose start-up costs more than the copy itself at this size.
+inline void CopyChip(tagKRNCHIP* dst, const tagKRNCHIP* src) {
+    static_assert(sizeof(tagKRNCHIP) % 16 == 0);
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    const auto* s = reinterpret_cast<const __m128i*>(src);
+#pragma GCC unroll 32
+    for (std::size_t i = 0; i < sizeof(tagKRNCHIP) / 16; ++i)
+        _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
+}
+
+// One placement: scale, then rotation, then shift, each absent when the identity.
+struct Placement {
+    const tagKRN3D* shift;
+    Rotation rot;
+    bool turn;
+    const tagKRN3D* scale;
+    Placement(const tagKRN3D* sh, const tagKRNFFR* ffr, const tagKRN3D* sc)
+        : shift(sh), rot(ffr), turn(ffr && ffr->bm), scale(sc) {}
+    Placement() : Placement(nullptr, nullptr, nullptr) {}
+    void Point(double& x, double& y, double& z) const {
+        if (scale) {
+            x = x * scale->x;
+            y = y * scale->y;
+            z = z * scale->z;
+        }
+        if (turn) rot.Apply(x, y, z);
+        if (shift) {
+            x = x + shift->x;
+            y = y + shift->y;
+            z = z + shift->z;
+        }
+    }
+};
+
+// Places `count` chips from `src` into `dst` (which may be `src`) by `n` placements in turn,
+// each vector going through all of them before it is stored: the same numbers as a pass over
+// the chips per placement, with the chips read and written once.
+void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const Placement* p, int n) {
+    bool turn = false;
+    for (int j = 0; j < n; ++j) turn = turn || p[j].turn;
+    for (int i = 0; i < count; ++i) {
+        // Each vector is worked on in registers and stored once: read back from the copy just
+        // written, it would wait for the copy's stores.
+        const tagKRNCHIP& in = src[i];
+        tagKRN3D out[7];  // the vertices, the face normal, the vertex normals
+        for (int k = 0; k < 3; ++k) {
+            double x = in.v[k].x, y = in.v[k].y, z = in.v[k].z;
+            for (int j = 0; j < n; ++j) p[j].Point(x, y, z);
+            out[k] = tagKRN3D{x, y, z, in.v[k].t};
+        }
+        if (turn) {
+            const tagKRN3D* normals[4] = {&in.normal, &in.n[0], &in.n[1], &in.n[2]};
+            for (int k = 0; k < 4; ++k) {
+                double x = normals[k]->x, y = normals[k]->y, z = normals[k]->z;
+                for (int j = 0; j < n; ++j)
+                    if (p[j].turn) p[j].rot.Apply(x, y, z);
+                out[3 + k] = tagKRN3D{x, y, z, normals[k]->t};
+            }
+        }
+        tagKRNCHIP* d = &dst[i];
+        if (d != &in) CopyChip(d, &in);
+        for (int k = 0; k < 3; ++k) d->v[k] = out[k];
+        if (turn) {
+            d->normal = out[3];
+            for (int k = 0; k < 3; ++k) d->n[k] = out[4 + k];
+        }
+    }
+}
+
+// One level of ancestor placements; each part is absent when the identity.
 struct Level {
     bool flag = false;
     const tagKRN3D* shift = nullptr;
     const tagKRNFFR* ffr = nullptr;
     const tagKRN3D* scale = nullptr;
+    Placement place;  // the three, prepared
 };
 
 struct Billboard {
@@ -27,20 +151,7 @@ int g_levelMax = 0;
 int g_restarts = 0;
 std::vector<Billboard> g_billboards;  // every billboard chip turns, however many
 std::vector<Level> g_stack;
-
-void CalcChipMatrix(tagKRNCHIP* dst, const tagKRNCHIP* src, const tagKRN3D* shift,
-                    const tagKRNFFR* ffr, const tagKRN3D* scale) {
-    if (dst != src) *dst = *src;
-    if (scale)
-        for (auto& v : dst->v) KRN_Mul3D(&v, &v, scale);
-    if (ffr && ffr->bm) {
-        for (auto& v : dst->v) KRN_FastRotate3D(&v, &v, ffr);
-        KRN_FastRotate3D(&dst->normal, &dst->normal, ffr);
-        for (auto& n : dst->n) KRN_FastRotate3D(&n, &n, ffr);
-    }
-    if (shift)
-        for (auto& v : dst->v) KRN_Add3D(&v, &v, shift);
-}
+std::vector<Placement> g_chain;  // the placements a layer's chips go through
 
 bool IsZero(const tagKRN3D& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 bool IsOne(const tagKRN3D& v) { return v.x == 1 && v.y == 1 && v.z == 1; }
@@ -74,9 +185,10 @@ bool SelfPass(tagKRNL* l, int level) {
             const tagKRN3D* shift = IsZero(l->shift) ? nullptr : &l->shift;
             const tagKRNFFR* ffr = IsZero(l->rotate) ? nullptr : &l->ffr;
             const tagKRN3D* scale = IsOne(l->scale) ? nullptr : &l->scale;
+            const Placement own(shift, ffr, scale);
+            PlaceChips(l->lpcalc, l->lpchip, l->count, &own, 1);
             for (int i = 0; i < l->count; ++i) {
                 tagKRNCHIP* c = &l->lpcalc[i];
-                CalcChipMatrix(c, &l->lpchip[i], shift, ffr, scale);
                 c->mode &= ~KRNCHIP_HIDE;
                 c->no = l->no + i;
                 DWORD f = c->flags &
@@ -106,15 +218,17 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
     bool dirty = l->recalc || l->billboard;
     if ((ancestorChanged || dirty) && Shown(l) && l->count > 0 && level > 0 && krn && krn->lpchip &&
         krnl::SlotsInside(krn, l->no, l->count)) {
-        tagKRNCHIP* out = krn->lpchip + l->no;
+        // The ancestors' placements, nearest first, in one pass over the chips.
+        g_chain.clear();
         for (int at = level - 1; at >= 0; --at) {
             const Level& s = g_stack[size_t(at)];
-            if (!s.flag) continue;
-            const tagKRNCHIP* src = l->powercount == 0 ? l->lpcalc : out;
-            if (l->powercount == 0) ++g_restarts;
-            for (int i = 0; i < l->count; ++i)
-                CalcChipMatrix(&out[i], &src[i], s.shift, s.ffr, s.scale);
-            ++l->powercount;
+            if (s.flag) g_chain.push_back(s.place);
+        }
+        if (!g_chain.empty()) {
+            ++g_restarts;
+            PlaceChips(krn->lpchip + l->no, l->lpcalc, l->count, g_chain.data(),
+                       int(g_chain.size()));
+            l->powercount += int(g_chain.size());
         }
         // A clean layer whose ancestors all came back to the identity still needs its own
         // placement in the array, not the one of the last calculation.
@@ -127,6 +241,7 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
         s.ffr = IsZero(l->rotate) ? nullptr : &l->ffr;
         s.scale = IsOne(l->scale) ? nullptr : &l->scale;
         s.flag = s.shift || s.ffr || s.scale;
+        s.place = Placement(s.shift, s.ffr, s.scale);
         for (int i = 0; i < l->layer; ++i) Compose(l->child[i], level + 1, childChanged);
     }
     l->recalc = 0;
@@ -148,14 +263,24 @@ void TurnBillboards(tagKRN* krn, int camera) {
         if (b.mode == 1)
             turn = krnl::GetAngle(chip.normal.x, chip.normal.z) -
                    krnl::GetAngle(eye.x - c.x, eye.z - c.z);
-        tagKRN3D angles = {0, KRN_RadToDeg(turn), 0, 0};
-        tagKRNFFR ffr;
-        KRN_MakeFastRotate3D(&ffr, &angles, "YX");
+        // The engine's fast rotation by (0, turn, 0) in the order Y, X. The turn about X is by
+        // zero degrees: its sine and cosine are exactly 0 and 1, and only the Y turn needs them
+        // worked out.
+        // Each from its own conversion, as the engine takes them: sin and cos of one value
+        // may be merged into one call, whose results need not be theirs.
+        const double deg = KRN_RadToDeg(turn);
+        const double s = std::sin(KRN_DegToRad(deg));
+        const double co = std::cos(KRN_DegToRad(deg));
+        Rotation rot(nullptr);
+        rot.turn[0] = Turn{1, co, s};
+        rot.turn[1] = Turn{0, 1.0, 0.0};
+        rot.n = 2;
         for (auto& v : chip.v) {
-            tagKRN3D d;
-            KRN_Sub3D(&d, &v, &c);
-            KRN_FastRotate3D(&d, &d, &ffr);
-            KRN_Add3D(&v, &d, &c);
+            tagKRN3D d{v.x - c.x, v.y - c.y, v.z - c.z, 0.0};
+            rot.Apply(d);
+            v.x = d.x + c.x;
+            v.y = d.y + c.y;
+            v.z = d.z + c.z;
         }
     }
 }

@@ -1,5 +1,7 @@
 // Drawing: blits (clipped silently to both bitmaps), stretching by pixel deletion, filled
 // rectangles, pixels and lines.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -142,15 +144,57 @@ void Row16ToXrgb(const uint8_t* in, uint32_t* out, int n) {
     }
 }
 
+// The same conversion sixteen pixels a register, where the processor has AVX2; the row's last
+// pixels go through the baseline. The frame's 2D areas reach the window this way.
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
+template <bool G6>
+__attribute__((target("avx2"))) void Row16ToXrgbAvx2(const uint8_t* in, uint32_t* out, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        U16x16 v;
+        std::memcpy(&v, in + i * 2, sizeof v);
+        const U16x16 r = G6 ? v >> 11 : (v >> 10) & 31, g = G6 ? (v >> 5) & 63 : (v >> 5) & 31,
+                     b = v & 31;
+        const U16x16 r8 = (r << 3) | (r >> 2), b8 = (b << 3) | (b >> 2);
+        const U16x16 g8 = G6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+        const U16x16 gb = (g8 << 8) | b8;
+        // Interleaved within each half of the register, then the halves put in order.
+        const __m256i a = _mm256_unpacklo_epi16(__m256i(gb), __m256i(r8));
+        const __m256i c = _mm256_unpackhi_epi16(__m256i(gb), __m256i(r8));
+        const __m256i lo = _mm256_permute2x128_si256(a, c, 0x20);
+        const __m256i hi = _mm256_permute2x128_si256(a, c, 0x31);
+        std::memcpy(out + i, &lo, sizeof lo);
+        std::memcpy(out + i + 8, &hi, sizeof hi);
+    }
+    // The baseline's SSE2 instructions would otherwise wait on the wide registers' upper
+    // halves (the compiler leaves them dirty across the tail call).
+    _mm256_zeroupper();
+    Row16ToXrgb<G6>(in + i * 2, out + i, n - i);
+}
+
+// The AVX2 rows unless the processor lacks it or WYN_GDI_LANES=sse2 asks for the baseline
+// (which the tests run too).
+bool WideRows() {
+    static const bool wide = [] {
+        const char* e = std::getenv("WYN_GDI_LANES");
+        if (e && std::strcmp(e, "sse2") == 0) return false;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+
 using RowConverter = void (*)(const uint8_t*, uint32_t*, int);
 
 // The row converter for a 16-bit source onto XRGB, or null for layouts it does not know.
 RowConverter Converter16(const PixelTarget& s) {
     if (s.bpp != 16) return nullptr;
+    const bool wide = WideRows();
     if (s.masks[0] == 0x7C00 && s.masks[1] == 0x03E0 && s.masks[2] == 0x001F)
-        return Row16ToXrgb<false>;
+        return wide ? Row16ToXrgbAvx2<false> : Row16ToXrgb<false>;
     if (s.masks[0] == 0xF800 && s.masks[1] == 0x07E0 && s.masks[2] == 0x001F)
-        return Row16ToXrgb<true>;
+        return wide ? Row16ToXrgbAvx2<true> : Row16ToXrgb<true>;
     return nullptr;
 }
 
@@ -299,14 +343,18 @@ BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, 
         sy += sh;
         sh = -sh;
     }
-    // Each destination pixel takes the source pixel its left/top edge falls in.
+    // Each destination pixel takes the source pixel its left/top edge falls in. Unscaled, that
+    // is the pixel as far in: no division per column (every frame's blits are unscaled).
+    const bool sameX = sw == w, sameY = sh == h;
     auto mapX = [=](int dx) {
-        long long i = static_cast<long long>(dx - x) * sw / w;
+        long long i =
+            sameX ? static_cast<long long>(dx - x) : static_cast<long long>(dx - x) * sw / w;
         if (mirrorX) i = sw - 1 - i;
         return static_cast<int>(sx + i);
     };
     auto mapY = [=](int dy) {
-        long long i = static_cast<long long>(dy - y) * sh / h;
+        long long i =
+            sameY ? static_cast<long long>(dy - y) : static_cast<long long>(dy - y) * sh / h;
         if (mirrorY) i = sh - 1 - i;
         return static_cast<int>(sy + i);
     };
