@@ -915,12 +915,23 @@ Kernels PickKernel(Format f, int zk, int tex, bool fog, bool blend, int vec) {
 
 // The widest kernels the processor runs: eight lanes with AVX2, else the four-lane SSE2 ones;
 // WYN_SOFT3D_SPANS=sse2 or =scalar asks for the four-lane or the one-pixel loops (the tests draw
-// every state each way).
+// every state each way; =avx2 is the widest without the AVX-512 parts).
 const int gSpanLanes = [] {
     const char* e = std::getenv("WYN_SOFT3D_SPANS");
     if (e && std::strcmp(e, "scalar") == 0) return 1;
     if (e && std::strcmp(e, "sse2") == 0) return 4;
     return __builtin_cpu_supports("avx2") ? 8 : 4;
+}();
+
+// Where the processor has AVX-512 (and WYN_SOFT3D_SPANS asks for no narrower loops; =avx2 asks
+// for the AVX2 ones without it), a triangle's rows are set up with all their values in one
+// vector.
+const bool gWide = [] {
+    const char* e = std::getenv("WYN_SOFT3D_SPANS");
+    if (e && *e) return false;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw");
 }();
 
 // Everything that holds for the whole primitive.
@@ -1122,6 +1133,10 @@ struct RowPlanes {
     double zb, zx, zy;
     SpanGrad grad;
     int colorPairs;  // 2 (r, g, b, a) or 3 (with the fog factor)
+    // The same planes in eight lanes for the AVX-512 set-up: r, g, b, a, f, z, s, t (q apart),
+    // and the fixed-point steps of the first six.
+    alignas(64) double wb[8], wx[8], wy[8];
+    alignas(64) int64_t wstep[8];
 };
 
 void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const double* ddy,
@@ -1143,6 +1158,15 @@ void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const 
     p.zy = ddy[0];
     p.grad = MakeGrad(ddx);
     p.colorPairs = s.fog ? 3 : 2;
+    if (gWide) {
+        constexpr int kLane[8] = {1, 2, 3, 4, 5, 0, 6, 7};  // attribute of each lane
+        for (int k = 0; k < 8; ++k) {
+            p.wb[k] = base[kLane[k]];
+            p.wx[k] = ddx[kLane[k]];
+            p.wy[k] = ddy[kLane[k]];
+            p.wstep[k] = k < 6 ? p.grad.fixed[kLane[k]] : 0;
+        }
+    }
 }
 
 inline void RowSpan(const Setup& s, const RowPlanes& p, double dx, double dy, int n, SpanVals& v) {
@@ -1207,6 +1231,84 @@ inline void RowSpan(const Setup& s, const RowPlanes& p, double dx, double dy, in
         v.ds = p.grad.tex[0];
         v.dt = p.grad.tex[1];
         v.dq = p.grad.tex[2];
+    }
+}
+
+// RowSpan for a batch of rows in AVX-512: r, g, b, a, f and z in the lanes of one vector of
+// doubles, with s and t beside them, then rounded, clamped and checked against their ranges
+// in 64-bit lanes. Every lane takes RowSpan's operations in RowSpan's order (the colours'
+// clamp to ±2^30 and the depth's to ±4e18 give the same integers whichever width converts
+// them), so the values are the same; a row whose value would leave its range at the row's
+// end, which is rare, has its steps shortened one lane at a time as RowSpan does.
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void RowSpansWide(
+    const Setup& s, const RowPlanes& p, double x0, double y0, RowJob* rows, const int* ys,
+    int count) {
+    const __m512d base = _mm512_load_pd(p.wb), gx = _mm512_load_pd(p.wx), gy = _mm512_load_pd(p.wy);
+    const __m512d scale = _mm512_set1_pd(65536.0), half = _mm512_set1_pd(0.5),
+                  sign = _mm512_set1_pd(-0.0);
+    const __m512d lo = _mm512_setr_pd(-1073741824.0, -1073741824.0, -1073741824.0, -1073741824.0,
+                                      -1073741824.0, -4e18, 0, 0);
+    const __m512d hi = _mm512_setr_pd(1073741824.0, 1073741824.0, 1073741824.0, 1073741824.0,
+                                      1073741824.0, 4e18, 0, 0);
+    const int64_t hiZ = static_cast<int64_t>(s.zScale) * 65536 + 65535;
+    const __m512i top =
+        _mm512_setr_epi64(kColorHi, kColorHi, kColorHi, kColorHi, kColorHi, hiZ, 0, 0);
+    const __m512i step = _mm512_load_si512(p.wstep), zero = _mm512_setzero_si512();
+    const __m512i offset = _mm512_set1_epi64(32768);
+    // The lanes whose values the kernel reads: r, g, b always, a with blending, f with fog, z
+    // with depth.
+    const __mmask8 used =
+        static_cast<__mmask8>(7 | (s.useA ? 8 : 0) | (s.fog ? 16 : 0) | (s.zk ? 32 : 0));
+    for (int i = 0; i < count; ++i) {
+        RowJob& r = rows[i];
+        SpanVals& v = r.v;
+        const double dx = r.x0 - x0, dy = ys[i] - y0;
+        const __m512d x = _mm512_add_pd(_mm512_add_pd(base, _mm512_mul_pd(gx, _mm512_set1_pd(dx))),
+                                        _mm512_mul_pd(gy, _mm512_set1_pd(dy)));
+        // min and max give their second operand for a NaN, which converts to INT64_MIN and
+        // clamps to 0 as RowSpan's NaN does.
+        // (The zero-masking forms with every lane set: the plain ones trip the compiler's
+        // uninitialised-value warning inside its own header.)
+        const __m512d y =
+            _mm512_maskz_max_pd(0xFF, lo, _mm512_maskz_min_pd(0xFF, hi, _mm512_mul_pd(x, scale)));
+        const __m512d rounded = _mm512_add_pd(y, _mm512_or_pd(half, _mm512_and_pd(sign, y)));
+        const __m512i v0 = _mm512_maskz_max_epi64(
+            0xFF, zero,
+            _mm512_maskz_min_epi64(0xFF, top,
+                                   _mm512_add_epi64(_mm512_cvttpd_epi64(rounded), offset)));
+        __m512i d = step;
+        if (r.n > 1) {
+            const __m512i end = _mm512_add_epi64(
+                v0, _mm512_mullo_epi64(d, _mm512_set1_epi64(static_cast<int64_t>(r.n - 1))));
+            const __mmask8 out = _mm512_mask_cmpgt_epi64_mask(used, zero, end) |
+                                 _mm512_mask_cmpgt_epi64_mask(used, end, top);
+            if (out) {
+                alignas(64) int64_t e[8], vv[8], dd[8], tt[8];
+                _mm512_store_si512(e, end);
+                _mm512_store_si512(vv, v0);
+                _mm512_store_si512(dd, d);
+                _mm512_store_si512(tt, top);
+                for (int k = 0; k < 8; ++k)
+                    if (out & (1u << k))
+                        dd[k] = (std::clamp<int64_t>(e[k], 0, tt[k]) - vv[k]) / (r.n - 1);
+                d = _mm512_load_si512(dd);
+            }
+        }
+        _mm512_mask_cvtepi64_storeu_epi32(&v.r, 0x1F, v0);
+        _mm512_mask_cvtepi64_storeu_epi32(&v.dr, 0x1F, d);
+        if (s.zk) {
+            v.z = _mm_extract_epi64(_mm512_extracti64x2_epi64(v0, 2), 1);
+            v.dz = _mm_extract_epi64(_mm512_extracti64x2_epi64(d, 2), 1);
+        }
+        if (s.textured) {
+            const __m128d st = _mm512_extractf64x2_pd(x, 3);
+            v.s = static_cast<float>(_mm_cvtsd_f64(st));
+            v.t = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(st, st)));
+            v.q = static_cast<float>(p.tb[2] + p.tx[2] * dx + p.ty[2] * dy);
+            v.ds = p.grad.tex[0];
+            v.dt = p.grad.tex[1];
+            v.dq = p.grad.tex[2];
+        }
     }
 }
 
@@ -1316,7 +1418,19 @@ void DrawTriangleRows(const Setup& s, const TriRows& t, int yFrom, int yTo) {
 
     constexpr int kBatch = 32;
     RowJob rows[kBatch];
+    int ys[kBatch];
     int count = 0;
+    // The rows of a batch are set up together, just before their kernel.
+    auto flush = [&] {
+        if (gWide) {
+            RowSpansWide(s, t.planes, t.x0, t.y0, rows, ys, count);
+        } else {
+            for (int i = 0; i < count; ++i)
+                RowSpan(s, t.planes, rows[i].x0 - t.x0, ys[i] - t.y0, rows[i].n, rows[i].v);
+        }
+        s.kernels.rows(s.ctx, rows, count);
+        count = 0;
+    };
     for (int y = yFrom; y < yTo; ++y) {
         if (upper && y >= t.yMid) {
             upper = false;
@@ -1345,16 +1459,13 @@ void DrawTriangleRows(const Setup& s, const TriRows& t, int yFrom, int yTo) {
                 _mm_prefetch(reinterpret_cast<const char*>(r.depth + (xr - 1) * s.depthBytes),
                              _MM_HINT_T0);
             }
-            RowSpan(s, t.planes, xl - t.x0, y - t.y0, xr - xl, r.v);
-            if (++count == kBatch) {
-                s.kernels.rows(s.ctx, rows, count);
-                count = 0;
-            }
+            ys[count] = y;
+            if (++count == kBatch) flush();
         }
         longE.Step();
         shortE.Step();
     }
-    if (count) s.kernels.rows(s.ctx, rows, count);
+    if (count) flush();
 }
 
 // Sutherland-Hodgman against the guard band; attributes are linear in screen space, so
