@@ -1331,13 +1331,12 @@ struct EdgeWalk {
         qStep = FloorDiv(stepN, den);
         remStep = stepN - qStep * den;
     }
+    // Without a branch: the carry comes in no pattern the processor could predict.
     void Step() {
-        x += qStep;
         rem += remStep;
-        if (rem >= den) {
-            rem -= den;
-            ++x;
-        }
+        const int64_t carry = -static_cast<int64_t>(rem >= den);
+        x += qStep - carry;
+        rem -= den & carry;
     }
 };
 
