@@ -551,303 +551,26 @@ void RowsX4(const SpanCtx& c, const RowJob* rows, int count) {
 #pragma GCC target("avx2")
 
 namespace x8 {
-
-using U32 = uint32_t __attribute__((vector_size(32)));
-using I32 = int32_t __attribute__((vector_size(32)));
-using F32 = float __attribute__((vector_size(32)));
-using U16 = uint16_t __attribute__((vector_size(16)));
-
-inline U32 Splat(uint32_t v) { return U32{} + v; }
-
-inline U32 Ramp(uint32_t v0, uint32_t d) {
-    const U32 k{0, 1, 2, 3, 4, 5, 6, 7};
-    return Splat(v0) + k * d;
-}
-
-inline U32 Div255Round(U32 x) {
-    const U32 y = x + 128;
-    return (y + (y >> 8)) >> 8;
-}
-
-// a·b for lanes holding values below 2^16 whose product is below 2^16 (every channel
-// product): the 16-bit multiply gives it exactly, at half the cost of the 32-bit one.
-inline U32 Mul16(U32 a, U32 b) {
-    return reinterpret_cast<U32>(
-        _mm256_mullo_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-// Lane masks (all ones or zero) as unsigned vectors.
-inline U32 Mask(I32 m) { return reinterpret_cast<U32&>(m); }
-inline U32 Select(U32 mask, U32 a, U32 b) { return (mask & a) | (~mask & b); }
-
-// The formats' unpacking and packing again, on eight lanes: everything the eight-lane kernels
-// call is built inside this AVX2 region, so they never call out of it with wide registers.
-template <Format F>
-inline void Unpack(U32 p, U32& r, U32& g, U32& b) {
-    if constexpr (F == Format::RGB565) {
-        r = (p >> 11) & 31;
-        g = (p >> 5) & 63;
-        b = p & 31;
-        r = (r << 3) | (r >> 2);
-        g = (g << 2) | (g >> 4);
-        b = (b << 3) | (b >> 2);
-    } else if constexpr (F == Format::RGB555) {
-        r = (p >> 10) & 31;
-        g = (p >> 5) & 31;
-        b = p & 31;
-        r = (r << 3) | (r >> 2);
-        g = (g << 3) | (g >> 2);
-        b = (b << 3) | (b >> 2);
-    } else {
-        r = (p >> 16) & 255;
-        g = (p >> 8) & 255;
-        b = p & 255;
-    }
-}
-
-template <Format F>
-inline U32 Pack(U32 r, U32 g, U32 b) {
-    if constexpr (F == Format::RGB565) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-    if constexpr (F == Format::RGB555) return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    return (r << 16) | (g << 8) | b;
-}
-
-inline U32 Factor(const BlendSel& f, U32 s, U32 a, U32 d) {
-    return ((s & f.s) | (a & f.a) | (d & f.d) | f.k) ^ f.inv;
-}
-
-template <class T>
-inline U32 Load8(const T* p) {
-    if constexpr (sizeof(T) == 4) {
-        U32 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    } else {
-        U16 v;
-        std::memcpy(&v, p, sizeof v);
-        return __builtin_convertvector(v, U32);
-    }
-}
-
-template <class T>
-inline void Store8(T* p, U32 v) {
-    if constexpr (sizeof(T) == 4) {
-        std::memcpy(p, &v, sizeof v);
-    } else {
-        const U16 w = __builtin_convertvector(v, U16);
-        std::memcpy(p, &w, sizeof w);
-    }
-}
-
-// Eight values from x on, each the previous plus d, as the one-pixel loop adds them; x moves
-// on past them.
-inline F32 Steps(float& x, float d) {
-    const float a0 = x, a1 = a0 + d, a2 = a1 + d, a3 = a2 + d, a4 = a3 + d, a5 = a4 + d,
-                a6 = a5 + d, a7 = a6 + d;
-    x = a7 + d;
-    return F32{a0, a1, a2, a3, a4, a5, a6, a7};
-}
-
-using D4 = double __attribute__((vector_size(32)));
-using F4 = float __attribute__((vector_size(16)));
-
-// A row's texture term eight values at a time: the one-pixel loop's chain of additions, or,
-// where LinearFloatSteps finds the values exact in closed form, x + k·D in doubles, so that a
-// group does not wait for the eight additions of the group before it.
-struct StepRun {
-    bool linear = false;
-    D4 lo{}, hi{}, step8{};
-    void Init(float x, float d, int count) {
-        double step = 0;
-        linear = LinearFloatSteps(x, d, count, step);
-        if (!linear) return;
-        const D4 k{0, 1, 2, 3};
-        lo = (D4{} + static_cast<double>(x)) + k * step;
-        hi = (D4{} + static_cast<double>(x)) + (k + 4) * step;
-        step8 = D4{} + 8 * step;
-    }
-    F32 Next(float& x, float d) {
-        if (!linear) return Steps(x, d);
-        const F4 a = __builtin_convertvector(lo, F4), b = __builtin_convertvector(hi, F4);
-        lo += step8;
-        hi += step8;
-        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
-    }
-};
-
-// floor(x) & mask per lane, as WrapIndex does for a power-of-two size.
-inline U32 Wrap(F32 x, U32 mask) {
-    I32 i = __builtin_convertvector(x, I32);
-    i += (x < __builtin_convertvector(i, F32));  // a true lane is -1
-    return reinterpret_cast<U32&>(i) & mask;
-}
-
-template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
-    const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t* depthRow, int x0, int n) {
-    using Pixel = std::conditional_t<F == Format::XRGB8888, uint32_t, uint16_t>;
-    using ZValue = std::conditional_t<ZK == 16, uint16_t, uint32_t>;
-    constexpr Format TF = TexFormat(TEX);
-    Pixel* row = reinterpret_cast<Pixel*>(colorRow) + x0;
-    ZValue* zrow = ZK ? reinterpret_cast<ZValue*>(depthRow) + x0 : nullptr;
-    const uint32_t dr = static_cast<uint32_t>(v.dr), dg = static_cast<uint32_t>(v.dg),
-                   db = static_cast<uint32_t>(v.db), da = static_cast<uint32_t>(v.da),
-                   df = static_cast<uint32_t>(v.df);
-    U32 R = Ramp(static_cast<uint32_t>(v.r), dr), G = Ramp(static_cast<uint32_t>(v.g), dg),
-        B = Ramp(static_cast<uint32_t>(v.b), db);
-    U32 A = BLEND ? Ramp(static_cast<uint32_t>(v.a), da) : U32{};
-    U32 Fv = FOG ? Ramp(static_cast<uint32_t>(v.f), df) : U32{};
-    // 16-bit depths in 16.16 fit 32-bit lanes. Of wider ones, z >> 16 is the sum of the whole
-    // parts of start and steps plus the carries of their fractions, each kept in 32-bit lanes
-    // (a row's summed fractions stay far below 2^32), which gives it exactly.
-    U32 Z{}, Zw{}, Zf{};
-    const uint64_t z0 = static_cast<uint64_t>(v.z), dz = static_cast<uint64_t>(v.dz);
-    const uint32_t dzWhole = static_cast<uint32_t>(v.dz >> 16), dzFrac = dz & 0xFFFF;
-    if constexpr (ZK == 16) Z = Ramp(static_cast<uint32_t>(z0), static_cast<uint32_t>(dz));
-    if constexpr (ZK == 32) {
-        Zw = Ramp(static_cast<uint32_t>(v.z >> 16), dzWhole);
-        Zf = Ramp(z0 & 0xFFFF, dzFrac);
-    }
-    float s = v.s, t = v.t, q = v.q;
-    const U32 fogR = Splat(c.fogR), fogG = Splat(c.fogG), fogB = Splat(c.fogB);
-    const U32 maskW = Splat(static_cast<uint32_t>(c.tw - 1));
-    const U32 maskH = Splat(static_cast<uint32_t>(c.th - 1));
-    const bool zWrite = c.zWrite, colorKey = c.colorKey;
-    const uint8_t* const tex = c.tex;
-    const int texPitch = c.texPitch;
-    const U32 lane{0, 1, 2, 3, 4, 5, 6, 7};
-    // The texel offsets of a run of groups are worked out before any of its texels is read:
-    // the reads then wait on nothing but memory and overlap one another, where distant ground
-    // (many texels a pixel) misses the cache on almost every group.
-    constexpr int kRun = 8;
-    constexpr uint32_t kTexBytes = TF == Format::XRGB8888 ? 4u : 2u;
-    U32 texAt[kRun];
-    StepRun runS, runT, runQ;
-    // One group has no group before it to wait for.
-    if (TEX != kNoTex && n > 8) {
-        const int values = (n + 7) / 8 * 8;
-        runS.Init(s, v.ds, values);
-        runT.Init(t, v.dt, values);
-        runQ.Init(q, v.dq, values);
-    }
-    // The values of the next group of eight.
-    auto next = [&]() __attribute__((always_inline)) {
-        R += dr * 8;
-        G += dg * 8;
-        B += db * 8;
-        if constexpr (BLEND) A += da * 8;
-        if constexpr (FOG) Fv += df * 8;
-        if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
-        if constexpr (ZK == 32) {
-            Zw += dzWhole * 8;
-            Zf += dzFrac * 8;
-        }
-    };
-    for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
-        const int iEnd = std::min(n, i0 + 8 * kRun);
-        if constexpr (TEX != kNoTex) {
-            for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
-                const F32 S = runS.Next(s, v.ds), T = runT.Next(t, v.dt), Q = runQ.Next(q, v.dq);
-                const F32 w = 1.0f / Q;
-                const U32 tx = Wrap(S * w * c.fw, maskW), ty = Wrap(T * w * c.fh, maskH);
-                texAt[g] = ty * static_cast<uint32_t>(texPitch) + tx * kTexBytes;
-            }
-        }
-        for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
-            const int m = std::min(8, n - i);
-            // As the four-lane kernel: pixels past the span are masked, or copied at the row's end.
-            Pixel* px = row + i;
-            ZValue* pz = ZK ? zrow + i : nullptr;
-            const GroupCopies<8, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 8 > c.rowWidth);
-            U32 pass = Mask(lane < static_cast<uint32_t>(m));
-            U32 ZV{}, zOld{};
-            if constexpr (ZK == 16) {
-                ZV = Z >> 16;
-                zOld = Load8(pz);
-            } else if constexpr (ZK == 32) {
-                ZV = Zw + (Zf >> 16);
-                zOld = Load8(pz);
-            }
-            if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
-            // A group hidden behind what is drawn changes nothing: its texels are not read.
-            if (ZK != 0 && _mm256_testz_si256(reinterpret_cast<__m256i>(pass),
-                                              reinterpret_cast<__m256i>(pass))) {
-                copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-                next();
-                continue;
-            }
-            U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
-            if constexpr (TEX != kNoTex) {
-                const U32 at = texAt[g];
-                U32 texel;
-                if (c.gatherTexels) {
-                    // One gather instead of eight loads stored lane by lane (the vector then read
-                    // back from the stack waits for all eight stores). 16-bit texels come from the
-                    // aligned word holding them, which lies inside the texture's rows.
-                    const int* base = reinterpret_cast<const int*>(tex);
-                    if constexpr (TF == Format::XRGB8888) {
-                        texel = reinterpret_cast<U32>(_mm256_i32gather_epi32(
-                                    base, reinterpret_cast<__m256i>(at), 1)) &
-                                0xFFFFFFu;
-                    } else {
-                        const U32 word = reinterpret_cast<U32>(
-                            _mm256_i32gather_epi32(base, reinterpret_cast<__m256i>(at & ~3u), 1));
-                        texel = (word >> ((at & 2u) << 3)) & 0xFFFFu;
-                    }
-                } else {
-                    for (int k = 0; k < 8; ++k) texel[k] = FetchTexel<TF>(tex + at[k], 0, 0, 0);
-                }
-                if (colorKey) pass &= Mask((texel - c.keyLow) > (c.keyHigh - c.keyLow));
-                U32 tr, tg, tb;
-                Unpack<TF>(texel, tr, tg, tb);
-                pr = Div255Round(Mul16(pr, tr));
-                pg = Div255Round(Mul16(pg, tg));
-                pb = Div255Round(Mul16(pb, tb));
-            }
-            if constexpr (FOG) {
-                const U32 ff = Fv >> 16, fi = 255 - ff;
-                pr = Div255Round(Mul16(ff, pr) + Mul16(fi, fogR));
-                pg = Div255Round(Mul16(ff, pg) + Mul16(fi, fogG));
-                pb = Div255Round(Mul16(ff, pb) + Mul16(fi, fogB));
-            }
-            const U32 old = Load8(px);
-            if constexpr (BLEND) {
-                const U32 pa = A >> 16;
-                U32 qr, qg, qb;
-                Unpack<F>(old, qr, qg, qb);
-                auto mix = [&](U32 sc, U32 dc) {
-                    U32 x =
-                        Mul16(sc, Factor(c.src, sc, pa, dc)) + Mul16(dc, Factor(c.dst, sc, pa, dc));
-                    x = Select(Mask(x > 65025u), Splat(65025), x);
-                    return Div255Round(x);
-                };
-                pr = mix(pr, qr);
-                pg = mix(pg, qg);
-                pb = mix(pb, qb);
-            }
-            Store8(px, Select(pass, Pack<F>(pr, pg, pb), old));
-            if constexpr (ZK != 0) {
-                if (zWrite) Store8(pz, Select(pass, ZV, zOld));
-            }
-            copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-            next();
-        }
-    }
-}
-
-// Rows of fewer than eight pixels take the four-lane loop, which wastes fewer lanes.
-template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-__attribute__((target("avx2"))) void RowsX8(const SpanCtx& c, const RowJob* rows, int count) {
-    for (int i = 0; i < count; ++i) {
-        const RowJob& r = rows[i];
-        if (r.n < 8)
-            SpanKernelX4<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
-        else
-            SpanKernelX8<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
-    }
-}
-
+#define SOFT3D_MASKED 0
+#define SOFT3D_TARGET "avx2"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_MASKED
 }  // namespace x8
+
+#pragma GCC pop_options
+
+// The same in AVX-512 (eight lanes still, with lane masks), where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+
+namespace x16 {
+#define SOFT3D_MASKED 1
+#define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_MASKED
+}  // namespace x16
 
 #pragma GCC pop_options
 
@@ -862,8 +585,10 @@ struct Kernels {
 // textures only.
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
 constexpr Kernels PickVec(int lanes) {
-    return lanes == 8 ? Kernels{x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
-                                x8::RowsX8<F, ZK, TEX, FOG, BLEND>}
+    return lanes == 16  ? Kernels{x16::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
+                                 x16::RowsX8<F, ZK, TEX, FOG, BLEND>}
+           : lanes == 8 ? Kernels{x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
+                                  x8::RowsX8<F, ZK, TEX, FOG, BLEND>}
            : lanes == 4
                ? Kernels{SpanKernelX4<F, ZK, TEX, FOG, BLEND>, RowsX4<F, ZK, TEX, FOG, BLEND>}
                : Kernels{SpanKernel<F, ZK, TEX, FOG, BLEND>, RowsX1<F, ZK, TEX, FOG, BLEND>};
@@ -913,25 +638,26 @@ Kernels PickKernel(Format f, int zk, int tex, bool fog, bool blend, int vec) {
     }
 }
 
-// The widest kernels the processor runs: eight lanes with AVX2, else the four-lane SSE2 ones;
-// WYN_SOFT3D_SPANS=sse2 or =scalar asks for the four-lane or the one-pixel loops (the tests draw
-// every state each way; =avx2 is the widest without the AVX-512 parts).
-const int gSpanLanes = [] {
-    const char* e = std::getenv("WYN_SOFT3D_SPANS");
-    if (e && std::strcmp(e, "scalar") == 0) return 1;
-    if (e && std::strcmp(e, "sse2") == 0) return 4;
-    return __builtin_cpu_supports("avx2") ? 8 : 4;
-}();
-
-// Where the processor has AVX-512 (and WYN_SOFT3D_SPANS asks for no narrower loops; =avx2 asks
-// for the AVX2 ones without it), a triangle's rows are set up with all their values in one
-// vector.
+// Where the processor has AVX-512 (and WYN_SOFT3D_SPANS asks for no narrower loops), the
+// eight-lane kernels take lane masks and a triangle's rows are set up with all their values
+// in one vector.
 const bool gWide = [] {
     const char* e = std::getenv("WYN_SOFT3D_SPANS");
     if (e && *e) return false;
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512bw");
+}();
+
+// The widest kernels the processor runs: eight lanes with AVX-512 masks (16 here) or AVX2,
+// else the four-lane SSE2 ones; WYN_SOFT3D_SPANS=avx2, =sse2 or =scalar asks for the AVX2, the
+// four-lane or the one-pixel loops (the tests draw every state each way).
+const int gSpanLanes = [] {
+    const char* e = std::getenv("WYN_SOFT3D_SPANS");
+    if (e && std::strcmp(e, "scalar") == 0) return 1;
+    if (e && std::strcmp(e, "sse2") == 0) return 4;
+    if (gWide) return 16;
+    return __builtin_cpu_supports("avx2") ? 8 : 4;
 }();
 
 // Everything that holds for the whole primitive.
