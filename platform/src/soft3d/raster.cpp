@@ -865,6 +865,29 @@ struct RowPlanes {
     alignas(64) int64_t wstep[8];
 };
 
+// MakeGrad in AVX-512 but for q's step, from the steps in RowPlanes' lane order (r, g, b, a,
+// f, z, s, t): RoundFixed's clamp, rounding and conversion in every lane at once. Also fills
+// `step`, the fixed-point steps in that lane order (zero for s and t).
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void MakeGradWide(
+    const double* ddx, int64_t* step, SpanGrad& g) {
+    const __m512d x = _mm512_mul_pd(_mm512_load_pd(ddx), _mm512_set1_pd(65536.0));
+    // For a NaN, min and max give their second operand, x, which converts to INT64_MIN as
+    // RoundFixed's does.
+    const __m512d y = _mm512_maskz_max_pd(0xFF, _mm512_set1_pd(-4e18),
+                                          _mm512_maskz_min_pd(0xFF, _mm512_set1_pd(4e18), x));
+    // y + 0.5 for y >= 0, else y - 0.5 (-0 gives -0.5 where RoundFixed adds 0.5: both are 0).
+    const __m512d r =
+        _mm512_add_pd(y, _mm512_or_pd(_mm512_set1_pd(0.5), _mm512_and_pd(_mm512_set1_pd(-0.0), y)));
+    const __m512i q = _mm512_maskz_cvttpd_epi64(0x3F, r);
+    _mm512_store_si512(step, q);
+    alignas(64) int64_t v[8];
+    _mm512_store_si512(v, q);
+    g.fixed[0] = v[5];
+    for (int i = 0; i < 5; ++i) g.fixed[1 + i] = v[i];
+    g.tex[0] = static_cast<float>(ddx[6]);
+    g.tex[1] = static_cast<float>(ddx[7]);
+}
+
 void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const double* ddy,
                    RowPlanes& p) {
     for (int k = 0; k < 5; ++k) {
@@ -882,7 +905,6 @@ void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const 
     p.zb = base[0];
     p.zx = ddx[0];
     p.zy = ddy[0];
-    p.grad = MakeGrad(ddx);
     p.colorPairs = s.fog ? 3 : 2;
     if (gWide) {
         constexpr int kLane[8] = {1, 2, 3, 4, 5, 0, 6, 7};  // attribute of each lane
@@ -890,8 +912,11 @@ void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const 
             p.wb[k] = base[kLane[k]];
             p.wx[k] = ddx[kLane[k]];
             p.wy[k] = ddy[kLane[k]];
-            p.wstep[k] = k < 6 ? p.grad.fixed[kLane[k]] : 0;
         }
+        MakeGradWide(p.wx, p.wstep, p.grad);
+        p.grad.tex[2] = static_cast<float>(ddx[8]);
+    } else {
+        p.grad = MakeGrad(ddx);
     }
 }
 
