@@ -1269,10 +1269,12 @@ bool Finite(const Vertex& v) {
 
 // A primitive's Setup and its corners in the kernels' units; false when it draws nothing.
 // `outside`: a corner lies past the guard band, so the triangle is clipped to it first.
+// `prepared`: s already holds what Prepare makes of target, depth and state.
 bool BeginTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
-                   const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside) {
+                   const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside,
+                   bool prepared = false) {
     if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
-    if (!Prepare(target, depth, state, s)) return false;
+    if (!prepared && !Prepare(target, depth, state, s)) return false;
     if (s.textured && state.perspective && !(a.rhw > 0 && b.rhw > 0 && c.rhw > 0)) return false;
     bool blend = s.blend;
     // The usual blend with three opaque vertices leaves the source as it is.
@@ -1521,6 +1523,48 @@ class DrawQueue {
     std::condition_variable wake_, done_;
 };
 
+// Successive triangles mostly share target, depth buffer and state: what Prepare made of the
+// last ones is kept, per thread, with everything it read.
+struct PreparedState {
+    bool valid = false, ok = false;
+    Image target;
+    Depth depth;
+    State state;
+    Texture texture;
+    Setup s;
+
+    bool Same(const Image& t, const Depth& d, const State& st) const {
+        const State& o = state;
+        if (t.bits != target.bits || t.pitch != target.pitch || t.width != target.width ||
+            t.height != target.height || t.format != target.format)
+            return false;
+        if (d.bits != depth.bits || d.pitch != depth.pitch || d.width != depth.width ||
+            d.height != depth.height || d.depthBits != depth.depthBits)
+            return false;
+        if (st.zEnable != o.zEnable || st.zWrite != o.zWrite || st.blend != o.blend ||
+            st.srcBlend != o.srcBlend || st.dstBlend != o.dstBlend || st.colorKey != o.colorKey ||
+            st.perspective != o.perspective || st.fog != o.fog || st.fogColor != o.fogColor ||
+            st.texture != o.texture || st.clipLeft != o.clipLeft || st.clipTop != o.clipTop ||
+            st.clipRight != o.clipRight || st.clipBottom != o.clipBottom)
+            return false;
+        if (const Texture* x = st.texture)
+            if (x->bits != texture.bits || x->pitch != texture.pitch || x->width != texture.width ||
+                x->height != texture.height || x->format != texture.format ||
+                x->keyed != texture.keyed || x->keyLow != texture.keyLow ||
+                x->keyHigh != texture.keyHigh)
+                return false;
+        return true;
+    }
+    void Keep(const Image& t, const Depth& d, const State& st) {
+        valid = true;
+        target = t;
+        depth = d;
+        state = st;
+        if (st.texture) texture = *st.texture;
+    }
+};
+thread_local PreparedState gPrepared;
+
 }  // namespace
 
 uint32_t PackColor(Format format, uint32_t xrgb) {
@@ -1535,10 +1579,16 @@ uint32_t UnpackColor(Format format, uint32_t pixel) {
 
 void DrawTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
                   const Vertex& b, const Vertex& c) {
-    Setup s;
+    PreparedState& p = gPrepared;
+    if (!p.valid || !p.Same(target, depth, state)) {
+        p.Keep(target, depth, state);
+        p.ok = Prepare(target, depth, state, p.s);
+    }
+    if (!p.ok) return;
+    Setup& s = p.s;
     ClipVertex cv[3];
     bool outside;
-    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside)) return;
+    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside, true)) return;
     EachTriangle(s, cv, outside,
                  [&](const TriRows& t) { DrawTriangleRows(s, t, t.yStart, t.yEnd); });
 }
