@@ -860,7 +860,8 @@ struct RowPlanes {
     SpanGrad grad;
     int colorPairs;  // 2 (r, g, b, a) or 3 (with the fog factor)
     // The same planes in eight lanes for the AVX-512 set-up: r, g, b, a, f, z, s, t (q apart),
-    // and the fixed-point steps of the first six.
+    // and the fixed-point steps of the first six. WidePlanes fills these, q's plane and grad
+    // only; MakeRowPlanes all but these.
     alignas(64) double wb[8], wx[8], wy[8];
     alignas(64) int64_t wstep[8];
 };
@@ -906,18 +907,7 @@ void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const 
     p.zx = ddx[0];
     p.zy = ddy[0];
     p.colorPairs = s.fog ? 3 : 2;
-    if (gWide) {
-        constexpr int kLane[8] = {1, 2, 3, 4, 5, 0, 6, 7};  // attribute of each lane
-        for (int k = 0; k < 8; ++k) {
-            p.wb[k] = base[kLane[k]];
-            p.wx[k] = ddx[kLane[k]];
-            p.wy[k] = ddy[kLane[k]];
-        }
-        MakeGradWide(p.wx, p.wstep, p.grad);
-        p.grad.tex[2] = static_cast<float>(ddx[8]);
-    } else {
-        p.grad = MakeGrad(ddx);
-    }
+    p.grad = MakeGrad(ddx);
 }
 
 inline void RowSpan(const Setup& s, const RowPlanes& p, double dx, double dy, int n, SpanVals& v) {
@@ -1113,6 +1103,36 @@ struct TriRows {
 };
 
 // Returns false when the triangle covers no row.
+// SetUpTriangle's plane equations in AVX-512 lanes, straight into the lanes RowSpansWide
+// reads (with q's plane and the steps beside them): the same operations per attribute.
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void WidePlanes(
+    const ClipVertex* const cv[3], double x1, double y1, double x2, double y2, double inv,
+    RowPlanes& p) {
+    static_assert(sizeof(Attr) == kAttrs * sizeof(double), "attributes lie side by side");
+    // Attr's z, r, g, b, a, f, s, t to the lanes' r, g, b, a, f, z, s, t. (Loads written out:
+    // a lambda here would not share the function's instruction sets; the zero-masking permute
+    // for the reason RowSpansWide gives.)
+    const __m512i order = _mm512_setr_epi64(1, 2, 3, 4, 5, 0, 6, 7);
+    const __m512d a0 = _mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[0]->a.z));
+    const __m512d a1 =
+        _mm512_sub_pd(_mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[1]->a.z)), a0);
+    const __m512d a2 =
+        _mm512_sub_pd(_mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[2]->a.z)), a0);
+    const __m512d X1 = _mm512_set1_pd(x1), Y1 = _mm512_set1_pd(y1), X2 = _mm512_set1_pd(x2),
+                  Y2 = _mm512_set1_pd(y2), Inv = _mm512_set1_pd(inv);
+    _mm512_store_pd(p.wb, a0);
+    _mm512_store_pd(
+        p.wx, _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(a1, Y2), _mm512_mul_pd(a2, Y1)), Inv));
+    _mm512_store_pd(
+        p.wy, _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(a2, X1), _mm512_mul_pd(a1, X2)), Inv));
+    const double q0 = cv[0]->a.q, q1 = cv[1]->a.q - q0, q2 = cv[2]->a.q - q0;
+    p.tb[2] = q0;
+    p.tx[2] = (q1 * y2 - q2 * y1) * inv;
+    p.ty[2] = (q2 * x1 - q1 * x2) * inv;
+    MakeGradWide(p.wx, p.wstep, p.grad);
+    p.grad.tex[2] = static_cast<float>(p.tx[2]);
+}
+
 bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     // Snap to 1/16 pixel.
     int64_t X[3], Y[3];
@@ -1127,14 +1147,6 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     const double area = x1 * y2 - x2 * y1;
     if (area == 0.0) return false;
     const double inv = 1.0 / area;
-    double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        const double a0 = At(cv[0]->a, k);
-        const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
-        base[k] = a0;
-        ddx[k] = (a1 * y2 - a2 * y1) * inv;
-        ddy[k] = (a2 * x1 - a1 * x2) * inv;
-    }
     // Sort by y: top, middle, bottom.
     int o[3] = {0, 1, 2};
     if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
@@ -1152,7 +1164,19 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     if (t.yStart >= t.yEnd) return false;
     t.x0 = x0;
     t.y0 = y0;
-    MakeRowPlanes(s, base, ddx, ddy, t.planes);
+    if (gWide) {
+        WidePlanes(cv, x1, y1, x2, y2, inv, t.planes);
+    } else {
+        double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
+        for (int k = 0; k < kAttrs; ++k) {
+            const double a0 = At(cv[0]->a, k);
+            const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
+            base[k] = a0;
+            ddx[k] = (a1 * y2 - a2 * y1) * inv;
+            ddy[k] = (a2 * x1 - a1 * x2) * inv;
+        }
+        MakeRowPlanes(s, base, ddx, ddy, t.planes);
+    }
     return true;
 }
 
