@@ -551,303 +551,26 @@ void RowsX4(const SpanCtx& c, const RowJob* rows, int count) {
 #pragma GCC target("avx2")
 
 namespace x8 {
-
-using U32 = uint32_t __attribute__((vector_size(32)));
-using I32 = int32_t __attribute__((vector_size(32)));
-using F32 = float __attribute__((vector_size(32)));
-using U16 = uint16_t __attribute__((vector_size(16)));
-
-inline U32 Splat(uint32_t v) { return U32{} + v; }
-
-inline U32 Ramp(uint32_t v0, uint32_t d) {
-    const U32 k{0, 1, 2, 3, 4, 5, 6, 7};
-    return Splat(v0) + k * d;
-}
-
-inline U32 Div255Round(U32 x) {
-    const U32 y = x + 128;
-    return (y + (y >> 8)) >> 8;
-}
-
-// a·b for lanes holding values below 2^16 whose product is below 2^16 (every channel
-// product): the 16-bit multiply gives it exactly, at half the cost of the 32-bit one.
-inline U32 Mul16(U32 a, U32 b) {
-    return reinterpret_cast<U32>(
-        _mm256_mullo_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-}
-
-// Lane masks (all ones or zero) as unsigned vectors.
-inline U32 Mask(I32 m) { return reinterpret_cast<U32&>(m); }
-inline U32 Select(U32 mask, U32 a, U32 b) { return (mask & a) | (~mask & b); }
-
-// The formats' unpacking and packing again, on eight lanes: everything the eight-lane kernels
-// call is built inside this AVX2 region, so they never call out of it with wide registers.
-template <Format F>
-inline void Unpack(U32 p, U32& r, U32& g, U32& b) {
-    if constexpr (F == Format::RGB565) {
-        r = (p >> 11) & 31;
-        g = (p >> 5) & 63;
-        b = p & 31;
-        r = (r << 3) | (r >> 2);
-        g = (g << 2) | (g >> 4);
-        b = (b << 3) | (b >> 2);
-    } else if constexpr (F == Format::RGB555) {
-        r = (p >> 10) & 31;
-        g = (p >> 5) & 31;
-        b = p & 31;
-        r = (r << 3) | (r >> 2);
-        g = (g << 3) | (g >> 2);
-        b = (b << 3) | (b >> 2);
-    } else {
-        r = (p >> 16) & 255;
-        g = (p >> 8) & 255;
-        b = p & 255;
-    }
-}
-
-template <Format F>
-inline U32 Pack(U32 r, U32 g, U32 b) {
-    if constexpr (F == Format::RGB565) return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-    if constexpr (F == Format::RGB555) return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-    return (r << 16) | (g << 8) | b;
-}
-
-inline U32 Factor(const BlendSel& f, U32 s, U32 a, U32 d) {
-    return ((s & f.s) | (a & f.a) | (d & f.d) | f.k) ^ f.inv;
-}
-
-template <class T>
-inline U32 Load8(const T* p) {
-    if constexpr (sizeof(T) == 4) {
-        U32 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    } else {
-        U16 v;
-        std::memcpy(&v, p, sizeof v);
-        return __builtin_convertvector(v, U32);
-    }
-}
-
-template <class T>
-inline void Store8(T* p, U32 v) {
-    if constexpr (sizeof(T) == 4) {
-        std::memcpy(p, &v, sizeof v);
-    } else {
-        const U16 w = __builtin_convertvector(v, U16);
-        std::memcpy(p, &w, sizeof w);
-    }
-}
-
-// Eight values from x on, each the previous plus d, as the one-pixel loop adds them; x moves
-// on past them.
-inline F32 Steps(float& x, float d) {
-    const float a0 = x, a1 = a0 + d, a2 = a1 + d, a3 = a2 + d, a4 = a3 + d, a5 = a4 + d,
-                a6 = a5 + d, a7 = a6 + d;
-    x = a7 + d;
-    return F32{a0, a1, a2, a3, a4, a5, a6, a7};
-}
-
-using D4 = double __attribute__((vector_size(32)));
-using F4 = float __attribute__((vector_size(16)));
-
-// A row's texture term eight values at a time: the one-pixel loop's chain of additions, or,
-// where LinearFloatSteps finds the values exact in closed form, x + k·D in doubles, so that a
-// group does not wait for the eight additions of the group before it.
-struct StepRun {
-    bool linear = false;
-    D4 lo{}, hi{}, step8{};
-    void Init(float x, float d, int count) {
-        double step = 0;
-        linear = LinearFloatSteps(x, d, count, step);
-        if (!linear) return;
-        const D4 k{0, 1, 2, 3};
-        lo = (D4{} + static_cast<double>(x)) + k * step;
-        hi = (D4{} + static_cast<double>(x)) + (k + 4) * step;
-        step8 = D4{} + 8 * step;
-    }
-    F32 Next(float& x, float d) {
-        if (!linear) return Steps(x, d);
-        const F4 a = __builtin_convertvector(lo, F4), b = __builtin_convertvector(hi, F4);
-        lo += step8;
-        hi += step8;
-        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
-    }
-};
-
-// floor(x) & mask per lane, as WrapIndex does for a power-of-two size.
-inline U32 Wrap(F32 x, U32 mask) {
-    I32 i = __builtin_convertvector(x, I32);
-    i += (x < __builtin_convertvector(i, F32));  // a true lane is -1
-    return reinterpret_cast<U32&>(i) & mask;
-}
-
-template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-inline __attribute__((always_inline, target("avx2"))) void SpanKernelX8(
-    const SpanCtx& c, const SpanVals& v, uint8_t* colorRow, uint8_t* depthRow, int x0, int n) {
-    using Pixel = std::conditional_t<F == Format::XRGB8888, uint32_t, uint16_t>;
-    using ZValue = std::conditional_t<ZK == 16, uint16_t, uint32_t>;
-    constexpr Format TF = TexFormat(TEX);
-    Pixel* row = reinterpret_cast<Pixel*>(colorRow) + x0;
-    ZValue* zrow = ZK ? reinterpret_cast<ZValue*>(depthRow) + x0 : nullptr;
-    const uint32_t dr = static_cast<uint32_t>(v.dr), dg = static_cast<uint32_t>(v.dg),
-                   db = static_cast<uint32_t>(v.db), da = static_cast<uint32_t>(v.da),
-                   df = static_cast<uint32_t>(v.df);
-    U32 R = Ramp(static_cast<uint32_t>(v.r), dr), G = Ramp(static_cast<uint32_t>(v.g), dg),
-        B = Ramp(static_cast<uint32_t>(v.b), db);
-    U32 A = BLEND ? Ramp(static_cast<uint32_t>(v.a), da) : U32{};
-    U32 Fv = FOG ? Ramp(static_cast<uint32_t>(v.f), df) : U32{};
-    // 16-bit depths in 16.16 fit 32-bit lanes. Of wider ones, z >> 16 is the sum of the whole
-    // parts of start and steps plus the carries of their fractions, each kept in 32-bit lanes
-    // (a row's summed fractions stay far below 2^32), which gives it exactly.
-    U32 Z{}, Zw{}, Zf{};
-    const uint64_t z0 = static_cast<uint64_t>(v.z), dz = static_cast<uint64_t>(v.dz);
-    const uint32_t dzWhole = static_cast<uint32_t>(v.dz >> 16), dzFrac = dz & 0xFFFF;
-    if constexpr (ZK == 16) Z = Ramp(static_cast<uint32_t>(z0), static_cast<uint32_t>(dz));
-    if constexpr (ZK == 32) {
-        Zw = Ramp(static_cast<uint32_t>(v.z >> 16), dzWhole);
-        Zf = Ramp(z0 & 0xFFFF, dzFrac);
-    }
-    float s = v.s, t = v.t, q = v.q;
-    const U32 fogR = Splat(c.fogR), fogG = Splat(c.fogG), fogB = Splat(c.fogB);
-    const U32 maskW = Splat(static_cast<uint32_t>(c.tw - 1));
-    const U32 maskH = Splat(static_cast<uint32_t>(c.th - 1));
-    const bool zWrite = c.zWrite, colorKey = c.colorKey;
-    const uint8_t* const tex = c.tex;
-    const int texPitch = c.texPitch;
-    const U32 lane{0, 1, 2, 3, 4, 5, 6, 7};
-    // The texel offsets of a run of groups are worked out before any of its texels is read:
-    // the reads then wait on nothing but memory and overlap one another, where distant ground
-    // (many texels a pixel) misses the cache on almost every group.
-    constexpr int kRun = 8;
-    constexpr uint32_t kTexBytes = TF == Format::XRGB8888 ? 4u : 2u;
-    U32 texAt[kRun];
-    StepRun runS, runT, runQ;
-    // One group has no group before it to wait for.
-    if (TEX != kNoTex && n > 8) {
-        const int values = (n + 7) / 8 * 8;
-        runS.Init(s, v.ds, values);
-        runT.Init(t, v.dt, values);
-        runQ.Init(q, v.dq, values);
-    }
-    // The values of the next group of eight.
-    auto next = [&]() __attribute__((always_inline)) {
-        R += dr * 8;
-        G += dg * 8;
-        B += db * 8;
-        if constexpr (BLEND) A += da * 8;
-        if constexpr (FOG) Fv += df * 8;
-        if constexpr (ZK == 16) Z += static_cast<uint32_t>(dz) * 8;
-        if constexpr (ZK == 32) {
-            Zw += dzWhole * 8;
-            Zf += dzFrac * 8;
-        }
-    };
-    for (int i0 = 0; i0 < n; i0 += 8 * kRun) {
-        const int iEnd = std::min(n, i0 + 8 * kRun);
-        if constexpr (TEX != kNoTex) {
-            for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
-                const F32 S = runS.Next(s, v.ds), T = runT.Next(t, v.dt), Q = runQ.Next(q, v.dq);
-                const F32 w = 1.0f / Q;
-                const U32 tx = Wrap(S * w * c.fw, maskW), ty = Wrap(T * w * c.fh, maskH);
-                texAt[g] = ty * static_cast<uint32_t>(texPitch) + tx * kTexBytes;
-            }
-        }
-        for (int i = i0, g = 0; i < iEnd; i += 8, ++g) {
-            const int m = std::min(8, n - i);
-            // As the four-lane kernel: pixels past the span are masked, or copied at the row's end.
-            Pixel* px = row + i;
-            ZValue* pz = ZK ? zrow + i : nullptr;
-            const GroupCopies<8, Pixel, ZValue, ZK != 0> copies(px, pz, m, x0 + i + 8 > c.rowWidth);
-            U32 pass = Mask(lane < static_cast<uint32_t>(m));
-            U32 ZV{}, zOld{};
-            if constexpr (ZK == 16) {
-                ZV = Z >> 16;
-                zOld = Load8(pz);
-            } else if constexpr (ZK == 32) {
-                ZV = Zw + (Zf >> 16);
-                zOld = Load8(pz);
-            }
-            if constexpr (ZK != 0) pass &= ~Mask(ZV > zOld);
-            // A group hidden behind what is drawn changes nothing: its texels are not read.
-            if (ZK != 0 && _mm256_testz_si256(reinterpret_cast<__m256i>(pass),
-                                              reinterpret_cast<__m256i>(pass))) {
-                copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-                next();
-                continue;
-            }
-            U32 pr = R >> 16, pg = G >> 16, pb = B >> 16;
-            if constexpr (TEX != kNoTex) {
-                const U32 at = texAt[g];
-                U32 texel;
-                if (c.gatherTexels) {
-                    // One gather instead of eight loads stored lane by lane (the vector then read
-                    // back from the stack waits for all eight stores). 16-bit texels come from the
-                    // aligned word holding them, which lies inside the texture's rows.
-                    const int* base = reinterpret_cast<const int*>(tex);
-                    if constexpr (TF == Format::XRGB8888) {
-                        texel = reinterpret_cast<U32>(_mm256_i32gather_epi32(
-                                    base, reinterpret_cast<__m256i>(at), 1)) &
-                                0xFFFFFFu;
-                    } else {
-                        const U32 word = reinterpret_cast<U32>(
-                            _mm256_i32gather_epi32(base, reinterpret_cast<__m256i>(at & ~3u), 1));
-                        texel = (word >> ((at & 2u) << 3)) & 0xFFFFu;
-                    }
-                } else {
-                    for (int k = 0; k < 8; ++k) texel[k] = FetchTexel<TF>(tex + at[k], 0, 0, 0);
-                }
-                if (colorKey) pass &= Mask((texel - c.keyLow) > (c.keyHigh - c.keyLow));
-                U32 tr, tg, tb;
-                Unpack<TF>(texel, tr, tg, tb);
-                pr = Div255Round(Mul16(pr, tr));
-                pg = Div255Round(Mul16(pg, tg));
-                pb = Div255Round(Mul16(pb, tb));
-            }
-            if constexpr (FOG) {
-                const U32 ff = Fv >> 16, fi = 255 - ff;
-                pr = Div255Round(Mul16(ff, pr) + Mul16(fi, fogR));
-                pg = Div255Round(Mul16(ff, pg) + Mul16(fi, fogG));
-                pb = Div255Round(Mul16(ff, pb) + Mul16(fi, fogB));
-            }
-            const U32 old = Load8(px);
-            if constexpr (BLEND) {
-                const U32 pa = A >> 16;
-                U32 qr, qg, qb;
-                Unpack<F>(old, qr, qg, qb);
-                auto mix = [&](U32 sc, U32 dc) {
-                    U32 x =
-                        Mul16(sc, Factor(c.src, sc, pa, dc)) + Mul16(dc, Factor(c.dst, sc, pa, dc));
-                    x = Select(Mask(x > 65025u), Splat(65025), x);
-                    return Div255Round(x);
-                };
-                pr = mix(pr, qr);
-                pg = mix(pg, qg);
-                pb = mix(pb, qb);
-            }
-            Store8(px, Select(pass, Pack<F>(pr, pg, pb), old));
-            if constexpr (ZK != 0) {
-                if (zWrite) Store8(pz, Select(pass, ZV, zOld));
-            }
-            copies.Settle(row + i, ZK ? zrow + i : nullptr, m, zWrite);
-            next();
-        }
-    }
-}
-
-// Rows of fewer than eight pixels take the four-lane loop, which wastes fewer lanes.
-template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
-__attribute__((target("avx2"))) void RowsX8(const SpanCtx& c, const RowJob* rows, int count) {
-    for (int i = 0; i < count; ++i) {
-        const RowJob& r = rows[i];
-        if (r.n < 8)
-            SpanKernelX4<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
-        else
-            SpanKernelX8<F, ZK, TEX, FOG, BLEND>(c, r.v, r.color, r.depth, r.x0, r.n);
-    }
-}
-
+#define SOFT3D_MASKED 0
+#define SOFT3D_TARGET "avx2"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_MASKED
 }  // namespace x8
+
+#pragma GCC pop_options
+
+// The same in AVX-512 (eight lanes still, with lane masks), where the processor has it.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
+
+namespace x16 {
+#define SOFT3D_MASKED 1
+#define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_MASKED
+}  // namespace x16
 
 #pragma GCC pop_options
 
@@ -862,8 +585,10 @@ struct Kernels {
 // textures only.
 template <Format F, int ZK, int TEX, bool FOG, bool BLEND>
 constexpr Kernels PickVec(int lanes) {
-    return lanes == 8 ? Kernels{x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
-                                x8::RowsX8<F, ZK, TEX, FOG, BLEND>}
+    return lanes == 16  ? Kernels{x16::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
+                                 x16::RowsX8<F, ZK, TEX, FOG, BLEND>}
+           : lanes == 8 ? Kernels{x8::SpanKernelX8<F, ZK, TEX, FOG, BLEND>,
+                                  x8::RowsX8<F, ZK, TEX, FOG, BLEND>}
            : lanes == 4
                ? Kernels{SpanKernelX4<F, ZK, TEX, FOG, BLEND>, RowsX4<F, ZK, TEX, FOG, BLEND>}
                : Kernels{SpanKernel<F, ZK, TEX, FOG, BLEND>, RowsX1<F, ZK, TEX, FOG, BLEND>};
@@ -913,13 +638,25 @@ Kernels PickKernel(Format f, int zk, int tex, bool fog, bool blend, int vec) {
     }
 }
 
-// The widest kernels the processor runs: eight lanes with AVX2, else the four-lane SSE2 ones;
-// WYN_SOFT3D_SPANS=sse2 or =scalar asks for the four-lane or the one-pixel loops (the tests draw
-// every state each way).
+// Where the processor has AVX-512 (and WYN_SOFT3D_SPANS asks for no narrower loops), the
+// eight-lane kernels take lane masks and a triangle's rows are set up with all their values
+// in one vector.
+const bool gWide = [] {
+    const char* e = std::getenv("WYN_SOFT3D_SPANS");
+    if (e && *e) return false;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw");
+}();
+
+// The widest kernels the processor runs: eight lanes with AVX-512 masks (16 here) or AVX2,
+// else the four-lane SSE2 ones; WYN_SOFT3D_SPANS=avx2, =sse2 or =scalar asks for the AVX2, the
+// four-lane or the one-pixel loops (the tests draw every state each way).
 const int gSpanLanes = [] {
     const char* e = std::getenv("WYN_SOFT3D_SPANS");
     if (e && std::strcmp(e, "scalar") == 0) return 1;
     if (e && std::strcmp(e, "sse2") == 0) return 4;
+    if (gWide) return 16;
     return __builtin_cpu_supports("avx2") ? 8 : 4;
 }();
 
@@ -1122,7 +859,35 @@ struct RowPlanes {
     double zb, zx, zy;
     SpanGrad grad;
     int colorPairs;  // 2 (r, g, b, a) or 3 (with the fog factor)
+    // The same planes in eight lanes for the AVX-512 set-up: r, g, b, a, f, z, s, t (q apart),
+    // and the fixed-point steps of the first six. WidePlanes fills these, q's plane and grad
+    // only; MakeRowPlanes all but these.
+    alignas(64) double wb[8], wx[8], wy[8];
+    alignas(64) int64_t wstep[8];
 };
+
+// MakeGrad in AVX-512 but for q's step, from the steps in RowPlanes' lane order (r, g, b, a,
+// f, z, s, t): RoundFixed's clamp, rounding and conversion in every lane at once. Also fills
+// `step`, the fixed-point steps in that lane order (zero for s and t).
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void MakeGradWide(
+    const double* ddx, int64_t* step, SpanGrad& g) {
+    const __m512d x = _mm512_mul_pd(_mm512_load_pd(ddx), _mm512_set1_pd(65536.0));
+    // For a NaN, min and max give their second operand, x, which converts to INT64_MIN as
+    // RoundFixed's does.
+    const __m512d y = _mm512_maskz_max_pd(0xFF, _mm512_set1_pd(-4e18),
+                                          _mm512_maskz_min_pd(0xFF, _mm512_set1_pd(4e18), x));
+    // y + 0.5 for y >= 0, else y - 0.5 (-0 gives -0.5 where RoundFixed adds 0.5: both are 0).
+    const __m512d r =
+        _mm512_add_pd(y, _mm512_or_pd(_mm512_set1_pd(0.5), _mm512_and_pd(_mm512_set1_pd(-0.0), y)));
+    const __m512i q = _mm512_maskz_cvttpd_epi64(0x3F, r);
+    _mm512_store_si512(step, q);
+    alignas(64) int64_t v[8];
+    _mm512_store_si512(v, q);
+    g.fixed[0] = v[5];
+    for (int i = 0; i < 5; ++i) g.fixed[1 + i] = v[i];
+    g.tex[0] = static_cast<float>(ddx[6]);
+    g.tex[1] = static_cast<float>(ddx[7]);
+}
 
 void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const double* ddy,
                    RowPlanes& p) {
@@ -1141,8 +906,8 @@ void MakeRowPlanes(const Setup& s, const double* base, const double* ddx, const 
     p.zb = base[0];
     p.zx = ddx[0];
     p.zy = ddy[0];
-    p.grad = MakeGrad(ddx);
     p.colorPairs = s.fog ? 3 : 2;
+    p.grad = MakeGrad(ddx);
 }
 
 inline void RowSpan(const Setup& s, const RowPlanes& p, double dx, double dy, int n, SpanVals& v) {
@@ -1210,6 +975,84 @@ inline void RowSpan(const Setup& s, const RowPlanes& p, double dx, double dy, in
     }
 }
 
+// RowSpan for a batch of rows in AVX-512: r, g, b, a, f and z in the lanes of one vector of
+// doubles, with s and t beside them, then rounded, clamped and checked against their ranges
+// in 64-bit lanes. Every lane takes RowSpan's operations in RowSpan's order (the colours'
+// clamp to ±2^30 and the depth's to ±4e18 give the same integers whichever width converts
+// them), so the values are the same; a row whose value would leave its range at the row's
+// end, which is rare, has its steps shortened one lane at a time as RowSpan does.
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void RowSpansWide(
+    const Setup& s, const RowPlanes& p, double x0, double y0, RowJob* rows, const int* ys,
+    int count) {
+    const __m512d base = _mm512_load_pd(p.wb), gx = _mm512_load_pd(p.wx), gy = _mm512_load_pd(p.wy);
+    const __m512d scale = _mm512_set1_pd(65536.0), half = _mm512_set1_pd(0.5),
+                  sign = _mm512_set1_pd(-0.0);
+    const __m512d lo = _mm512_setr_pd(-1073741824.0, -1073741824.0, -1073741824.0, -1073741824.0,
+                                      -1073741824.0, -4e18, 0, 0);
+    const __m512d hi = _mm512_setr_pd(1073741824.0, 1073741824.0, 1073741824.0, 1073741824.0,
+                                      1073741824.0, 4e18, 0, 0);
+    const int64_t hiZ = static_cast<int64_t>(s.zScale) * 65536 + 65535;
+    const __m512i top =
+        _mm512_setr_epi64(kColorHi, kColorHi, kColorHi, kColorHi, kColorHi, hiZ, 0, 0);
+    const __m512i step = _mm512_load_si512(p.wstep), zero = _mm512_setzero_si512();
+    const __m512i offset = _mm512_set1_epi64(32768);
+    // The lanes whose values the kernel reads: r, g, b always, a with blending, f with fog, z
+    // with depth.
+    const __mmask8 used =
+        static_cast<__mmask8>(7 | (s.useA ? 8 : 0) | (s.fog ? 16 : 0) | (s.zk ? 32 : 0));
+    for (int i = 0; i < count; ++i) {
+        RowJob& r = rows[i];
+        SpanVals& v = r.v;
+        const double dx = r.x0 - x0, dy = ys[i] - y0;
+        const __m512d x = _mm512_add_pd(_mm512_add_pd(base, _mm512_mul_pd(gx, _mm512_set1_pd(dx))),
+                                        _mm512_mul_pd(gy, _mm512_set1_pd(dy)));
+        // min and max give their second operand for a NaN, which converts to INT64_MIN and
+        // clamps to 0 as RowSpan's NaN does.
+        // (The zero-masking forms with every lane set: the plain ones trip the compiler's
+        // uninitialised-value warning inside its own header.)
+        const __m512d y =
+            _mm512_maskz_max_pd(0xFF, lo, _mm512_maskz_min_pd(0xFF, hi, _mm512_mul_pd(x, scale)));
+        const __m512d rounded = _mm512_add_pd(y, _mm512_or_pd(half, _mm512_and_pd(sign, y)));
+        const __m512i v0 = _mm512_maskz_max_epi64(
+            0xFF, zero,
+            _mm512_maskz_min_epi64(0xFF, top,
+                                   _mm512_add_epi64(_mm512_cvttpd_epi64(rounded), offset)));
+        __m512i d = step;
+        if (r.n > 1) {
+            const __m512i end = _mm512_add_epi64(
+                v0, _mm512_mullo_epi64(d, _mm512_set1_epi64(static_cast<int64_t>(r.n - 1))));
+            const __mmask8 out = _mm512_mask_cmpgt_epi64_mask(used, zero, end) |
+                                 _mm512_mask_cmpgt_epi64_mask(used, end, top);
+            if (out) {
+                alignas(64) int64_t e[8], vv[8], dd[8], tt[8];
+                _mm512_store_si512(e, end);
+                _mm512_store_si512(vv, v0);
+                _mm512_store_si512(dd, d);
+                _mm512_store_si512(tt, top);
+                for (int k = 0; k < 8; ++k)
+                    if (out & (1u << k))
+                        dd[k] = (std::clamp<int64_t>(e[k], 0, tt[k]) - vv[k]) / (r.n - 1);
+                d = _mm512_load_si512(dd);
+            }
+        }
+        _mm512_mask_cvtepi64_storeu_epi32(&v.r, 0x1F, v0);
+        _mm512_mask_cvtepi64_storeu_epi32(&v.dr, 0x1F, d);
+        if (s.zk) {
+            v.z = _mm_extract_epi64(_mm512_extracti64x2_epi64(v0, 2), 1);
+            v.dz = _mm_extract_epi64(_mm512_extracti64x2_epi64(d, 2), 1);
+        }
+        if (s.textured) {
+            const __m128d st = _mm512_extractf64x2_pd(x, 3);
+            v.s = static_cast<float>(_mm_cvtsd_f64(st));
+            v.t = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(st, st)));
+            v.q = static_cast<float>(p.tb[2] + p.tx[2] * dx + p.ty[2] * dy);
+            v.ds = p.grad.tex[0];
+            v.dt = p.grad.tex[1];
+            v.dq = p.grad.tex[2];
+        }
+    }
+}
+
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -1229,13 +1072,12 @@ struct EdgeWalk {
         qStep = FloorDiv(stepN, den);
         remStep = stepN - qStep * den;
     }
+    // Without a branch: the carry comes in no pattern the processor could predict.
     void Step() {
-        x += qStep;
         rem += remStep;
-        if (rem >= den) {
-            rem -= den;
-            ++x;
-        }
+        const int64_t carry = -static_cast<int64_t>(rem >= den);
+        x += qStep - carry;
+        rem -= den & carry;
     }
 };
 
@@ -1261,6 +1103,36 @@ struct TriRows {
 };
 
 // Returns false when the triangle covers no row.
+// SetUpTriangle's plane equations in AVX-512 lanes, straight into the lanes RowSpansWide
+// reads (with q's plane and the steps beside them): the same operations per attribute.
+__attribute__((target("avx2,avx512f,avx512dq,avx512vl,avx512bw"))) void WidePlanes(
+    const ClipVertex* const cv[3], double x1, double y1, double x2, double y2, double inv,
+    RowPlanes& p) {
+    static_assert(sizeof(Attr) == kAttrs * sizeof(double), "attributes lie side by side");
+    // Attr's z, r, g, b, a, f, s, t to the lanes' r, g, b, a, f, z, s, t. (Loads written out:
+    // a lambda here would not share the function's instruction sets; the zero-masking permute
+    // for the reason RowSpansWide gives.)
+    const __m512i order = _mm512_setr_epi64(1, 2, 3, 4, 5, 0, 6, 7);
+    const __m512d a0 = _mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[0]->a.z));
+    const __m512d a1 =
+        _mm512_sub_pd(_mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[1]->a.z)), a0);
+    const __m512d a2 =
+        _mm512_sub_pd(_mm512_maskz_permutexvar_pd(0xFF, order, _mm512_loadu_pd(&cv[2]->a.z)), a0);
+    const __m512d X1 = _mm512_set1_pd(x1), Y1 = _mm512_set1_pd(y1), X2 = _mm512_set1_pd(x2),
+                  Y2 = _mm512_set1_pd(y2), Inv = _mm512_set1_pd(inv);
+    _mm512_store_pd(p.wb, a0);
+    _mm512_store_pd(
+        p.wx, _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(a1, Y2), _mm512_mul_pd(a2, Y1)), Inv));
+    _mm512_store_pd(
+        p.wy, _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(a2, X1), _mm512_mul_pd(a1, X2)), Inv));
+    const double q0 = cv[0]->a.q, q1 = cv[1]->a.q - q0, q2 = cv[2]->a.q - q0;
+    p.tb[2] = q0;
+    p.tx[2] = (q1 * y2 - q2 * y1) * inv;
+    p.ty[2] = (q2 * x1 - q1 * x2) * inv;
+    MakeGradWide(p.wx, p.wstep, p.grad);
+    p.grad.tex[2] = static_cast<float>(p.tx[2]);
+}
+
 bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     // Snap to 1/16 pixel.
     int64_t X[3], Y[3];
@@ -1275,14 +1147,6 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     const double area = x1 * y2 - x2 * y1;
     if (area == 0.0) return false;
     const double inv = 1.0 / area;
-    double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        const double a0 = At(cv[0]->a, k);
-        const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
-        base[k] = a0;
-        ddx[k] = (a1 * y2 - a2 * y1) * inv;
-        ddy[k] = (a2 * x1 - a1 * x2) * inv;
-    }
     // Sort by y: top, middle, bottom.
     int o[3] = {0, 1, 2};
     if (Y[o[1]] < Y[o[0]]) std::swap(o[0], o[1]);
@@ -1300,7 +1164,19 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     if (t.yStart >= t.yEnd) return false;
     t.x0 = x0;
     t.y0 = y0;
-    MakeRowPlanes(s, base, ddx, ddy, t.planes);
+    if (gWide) {
+        WidePlanes(cv, x1, y1, x2, y2, inv, t.planes);
+    } else {
+        double base[kAttrs], ddx[kAttrs], ddy[kAttrs];
+        for (int k = 0; k < kAttrs; ++k) {
+            const double a0 = At(cv[0]->a, k);
+            const double a1 = At(cv[1]->a, k) - a0, a2 = At(cv[2]->a, k) - a0;
+            base[k] = a0;
+            ddx[k] = (a1 * y2 - a2 * y1) * inv;
+            ddy[k] = (a2 * x1 - a1 * x2) * inv;
+        }
+        MakeRowPlanes(s, base, ddx, ddy, t.planes);
+    }
     return true;
 }
 
@@ -1316,7 +1192,19 @@ void DrawTriangleRows(const Setup& s, const TriRows& t, int yFrom, int yTo) {
 
     constexpr int kBatch = 32;
     RowJob rows[kBatch];
+    int ys[kBatch];
     int count = 0;
+    // The rows of a batch are set up together, just before their kernel.
+    auto flush = [&] {
+        if (gWide) {
+            RowSpansWide(s, t.planes, t.x0, t.y0, rows, ys, count);
+        } else {
+            for (int i = 0; i < count; ++i)
+                RowSpan(s, t.planes, rows[i].x0 - t.x0, ys[i] - t.y0, rows[i].n, rows[i].v);
+        }
+        s.kernels.rows(s.ctx, rows, count);
+        count = 0;
+    };
     for (int y = yFrom; y < yTo; ++y) {
         if (upper && y >= t.yMid) {
             upper = false;
@@ -1345,16 +1233,13 @@ void DrawTriangleRows(const Setup& s, const TriRows& t, int yFrom, int yTo) {
                 _mm_prefetch(reinterpret_cast<const char*>(r.depth + (xr - 1) * s.depthBytes),
                              _MM_HINT_T0);
             }
-            RowSpan(s, t.planes, xl - t.x0, y - t.y0, xr - xl, r.v);
-            if (++count == kBatch) {
-                s.kernels.rows(s.ctx, rows, count);
-                count = 0;
-            }
+            ys[count] = y;
+            if (++count == kBatch) flush();
         }
         longE.Step();
         shortE.Step();
     }
-    if (count) s.kernels.rows(s.ctx, rows, count);
+    if (count) flush();
 }
 
 // Sutherland-Hodgman against the guard band; attributes are linear in screen space, so
@@ -1408,10 +1293,12 @@ bool Finite(const Vertex& v) {
 
 // A primitive's Setup and its corners in the kernels' units; false when it draws nothing.
 // `outside`: a corner lies past the guard band, so the triangle is clipped to it first.
+// `prepared`: s already holds what Prepare makes of target, depth and state.
 bool BeginTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
-                   const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside) {
+                   const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside,
+                   bool prepared = false) {
     if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
-    if (!Prepare(target, depth, state, s)) return false;
+    if (!prepared && !Prepare(target, depth, state, s)) return false;
     if (s.textured && state.perspective && !(a.rhw > 0 && b.rhw > 0 && c.rhw > 0)) return false;
     bool blend = s.blend;
     // The usual blend with three opaque vertices leaves the source as it is.
@@ -1660,6 +1547,48 @@ class DrawQueue {
     std::condition_variable wake_, done_;
 };
 
+// Successive triangles mostly share target, depth buffer and state: what Prepare made of the
+// last ones is kept, per thread, with everything it read.
+struct PreparedState {
+    bool valid = false, ok = false;
+    Image target;
+    Depth depth;
+    State state;
+    Texture texture;
+    Setup s;
+
+    bool Same(const Image& t, const Depth& d, const State& st) const {
+        const State& o = state;
+        if (t.bits != target.bits || t.pitch != target.pitch || t.width != target.width ||
+            t.height != target.height || t.format != target.format)
+            return false;
+        if (d.bits != depth.bits || d.pitch != depth.pitch || d.width != depth.width ||
+            d.height != depth.height || d.depthBits != depth.depthBits)
+            return false;
+        if (st.zEnable != o.zEnable || st.zWrite != o.zWrite || st.blend != o.blend ||
+            st.srcBlend != o.srcBlend || st.dstBlend != o.dstBlend || st.colorKey != o.colorKey ||
+            st.perspective != o.perspective || st.fog != o.fog || st.fogColor != o.fogColor ||
+            st.texture != o.texture || st.clipLeft != o.clipLeft || st.clipTop != o.clipTop ||
+            st.clipRight != o.clipRight || st.clipBottom != o.clipBottom)
+            return false;
+        if (const Texture* x = st.texture)
+            if (x->bits != texture.bits || x->pitch != texture.pitch || x->width != texture.width ||
+                x->height != texture.height || x->format != texture.format ||
+                x->keyed != texture.keyed || x->keyLow != texture.keyLow ||
+                x->keyHigh != texture.keyHigh)
+                return false;
+        return true;
+    }
+    void Keep(const Image& t, const Depth& d, const State& st) {
+        valid = true;
+        target = t;
+        depth = d;
+        state = st;
+        if (st.texture) texture = *st.texture;
+    }
+};
+thread_local PreparedState gPrepared;
+
 }  // namespace
 
 uint32_t PackColor(Format format, uint32_t xrgb) {
@@ -1674,10 +1603,16 @@ uint32_t UnpackColor(Format format, uint32_t pixel) {
 
 void DrawTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
                   const Vertex& b, const Vertex& c) {
-    Setup s;
+    PreparedState& p = gPrepared;
+    if (!p.valid || !p.Same(target, depth, state)) {
+        p.Keep(target, depth, state);
+        p.ok = Prepare(target, depth, state, p.s);
+    }
+    if (!p.ok) return;
+    Setup& s = p.s;
     ClipVertex cv[3];
     bool outside;
-    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside)) return;
+    if (!BeginTriangle(target, depth, state, a, b, c, s, cv, outside, true)) return;
     EachTriangle(s, cv, outside,
                  [&](const TriRows& t) { DrawTriangleRows(s, t, t.yStart, t.yEnd); });
 }
