@@ -1587,7 +1587,9 @@ struct PreparedState {
         if (st.texture) texture = *st.texture;
     }
 };
-thread_local PreparedState gPrepared;
+// Read on every triangle: the initial-exec model reaches it without a call into the loader
+// (this library is always loaded with the program, never opened later).
+thread_local PreparedState gPrepared [[gnu::tls_model("initial-exec")]];
 
 }  // namespace
 
