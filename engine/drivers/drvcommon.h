@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "krn.h"
+#include "krnchip_copy.h"
 #include "wynplat.h"
 
 // Entry points are exported under plain names; the platform's GetProcAddress maps the
@@ -40,16 +41,7 @@ inline void PrefetchChipForWrite(const tagKRNCHIP* c) {
     __builtin_prefetch(p + sizeof(tagKRNCHIP) - 1, 1);
 }
 
-// Copies one chip sixteen bytes at a time. A plain copy of a chip compiles to a string move,
-// whose start-up costs more than the copy itself at this size.
-inline void CopyChip(tagKRNCHIP* dst, const tagKRNCHIP* src) {
-    static_assert(sizeof(tagKRNCHIP) % 16 == 0);
-    auto* d = reinterpret_cast<__m128i*>(dst);
-    const auto* s = reinterpret_cast<const __m128i*>(src);
-#pragma GCC unroll 32
-    for (std::size_t i = 0; i < sizeof(tagKRNCHIP) / 16; ++i)
-        _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
-}
+using krnchip::CopyChip;
 
 // Copies a CHECK text (Shift-JIS) into its 32-byte buffer. A longer text is cut before the
 // first character that does not fit whole, never inside a two-byte character.

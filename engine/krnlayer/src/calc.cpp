@@ -2,13 +2,12 @@
 // A self pass places each dirty layer's chips with its own placement (kept in lpcalc); a
 // composition pass then applies the ancestors' placements, nearest first, to the layers that
 // changed or lie below one that did; billboard chips finally turn towards the camera.
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "krnchip_copy.h"
 #include "krnl_internal.h"
 
 namespace {
@@ -62,16 +61,7 @@ struct Rotation {
     }
 };
 
-// Copies one chip sixteen bytes at a time: a plain copy of a chip compiles to a string move,
-// whose start-up costs more than the copy itself at this size.
-inline void CopyChip(tagKRNCHIP* dst, const tagKRNCHIP* src) {
-    static_assert(sizeof(tagKRNCHIP) % 16 == 0);
-    auto* d = reinterpret_cast<__m128i*>(dst);
-    const auto* s = reinterpret_cast<const __m128i*>(src);
-#pragma GCC unroll 32
-    for (std::size_t i = 0; i < sizeof(tagKRNCHIP) / 16; ++i)
-        _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
-}
+using krnchip::CopyChip;
 
 // One placement: scale, then rotation, then shift, each absent when the identity.
 struct Placement {

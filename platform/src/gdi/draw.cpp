@@ -119,17 +119,25 @@ const uint32_t* Table16(const PixelTarget& s) {
 typedef uint16_t U16x8 __attribute__((vector_size(16)));
 typedef uint32_t U32x4 __attribute__((vector_size(16)));
 
+// One register of 16-bit pixels split into the widened red (r8) and green-blue (gb) halves of
+// their XRGB words; the SSE2 and AVX2 rows share it (by reference: a wide vector passed by
+// value outside an AVX2 function would change the calling convention).
+template <bool G6, class V>
+inline __attribute__((always_inline)) void WidenChannels(const V& v, V& gb, V& r8) {
+    const V r = G6 ? v >> 11 : (v >> 10) & 31, g = G6 ? (v >> 5) & 63 : (v >> 5) & 31, b = v & 31;
+    r8 = (r << 3) | (r >> 2);
+    const V b8 = (b << 3) | (b >> 2);
+    const V g8 = G6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
+    gb = (g8 << 8) | b8;
+}
+
 template <bool G6>
 void Row16ToXrgb(const uint8_t* in, uint32_t* out, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        U16x8 v;
+        U16x8 v, gb, r8;
         std::memcpy(&v, in + i * 2, sizeof v);
-        const U16x8 r = G6 ? v >> 11 : (v >> 10) & 31, g = G6 ? (v >> 5) & 63 : (v >> 5) & 31,
-                    b = v & 31;
-        const U16x8 r8 = (r << 3) | (r >> 2), b8 = (b << 3) | (b >> 2);
-        const U16x8 g8 = G6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
-        const U16x8 gb = (g8 << 8) | b8;
+        WidenChannels<G6>(v, gb, r8);
         const U32x4 lo = (U32x4)__builtin_shufflevector(gb, r8, 0, 8, 1, 9, 2, 10, 3, 11);
         const U32x4 hi = (U32x4)__builtin_shufflevector(gb, r8, 4, 12, 5, 13, 6, 14, 7, 15);
         std::memcpy(out + i, &lo, sizeof lo);
@@ -152,13 +160,9 @@ template <bool G6>
 __attribute__((target("avx2"))) void Row16ToXrgbAvx2(const uint8_t* in, uint32_t* out, int n) {
     int i = 0;
     for (; i + 16 <= n; i += 16) {
-        U16x16 v;
+        U16x16 v, gb, r8;
         std::memcpy(&v, in + i * 2, sizeof v);
-        const U16x16 r = G6 ? v >> 11 : (v >> 10) & 31, g = G6 ? (v >> 5) & 63 : (v >> 5) & 31,
-                     b = v & 31;
-        const U16x16 r8 = (r << 3) | (r >> 2), b8 = (b << 3) | (b >> 2);
-        const U16x16 g8 = G6 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
-        const U16x16 gb = (g8 << 8) | b8;
+        WidenChannels<G6>(v, gb, r8);
         // Interleaved within each half of the register, then the halves put in order.
         const __m256i a = _mm256_unpacklo_epi16(__m256i(gb), __m256i(r8));
         const __m256i c = _mm256_unpackhi_epi16(__m256i(gb), __m256i(r8));
