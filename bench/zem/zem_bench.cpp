@@ -88,7 +88,7 @@ void BM_ZemDrawMirrored(benchmark::State& state) {
 }
 
 // The kernels themselves at each vector width the processor has (0: the SSE2 baseline,
-// 1: AVX2, 2: AVX-512BW for 16-bit targets), drawing the same cell onto a bare target.
+// 1: AVX2, 2: AVX-512BW), drawing the same cell onto a bare target.
 template <int Depth>
 void BM_KernelDraw(benchmark::State& state) {
     const int wide = int(state.range(0));
@@ -153,7 +153,7 @@ BENCHMARK(BM_SdlKeyedBlit<16>)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memcpy<16>);
 BENCHMARK(BM_ZemDraw<32>);
 BENCHMARK(BM_ZemDrawMirrored<32>);
-BENCHMARK(BM_KernelDraw<32>)->Arg(0)->Arg(1);
+BENCHMARK(BM_KernelDraw<32>)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_SdlKeyedBlit<32>)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memcpy<32>);
 

@@ -2,10 +2,10 @@
 // and 32 bits per pixel, and cell-to-cell copies) runs through the templates here. They work
 // on rectangles that the callers have already clipped, with a source step per pixel and per
 // row so that one loop serves plain, mirrored and flipped drawing. No loop allocates, calls
-// out or tests bounds. Each rule is computed with shifts, masks and small multiplications, a
-// whole register of pixels at a time (pixel_simd.h); a scalar loop with the same arithmetic
-// finishes each row and takes rows whose source and destination overlap, where the order of
-// reads and writes decides the result.
+// out or tests bounds. Each rule is computed with shifts, masks and small multiplications (or
+// lookups within a register), a whole register of pixels at a time (pixel_simd.h); a scalar
+// loop with the same arithmetic finishes each row and takes rows whose source and destination
+// overlap, where the order of reads and writes decides the result.
 //
 // Internal to the library (and its tests and benchmarks); not part of the public header.
 #pragma once
@@ -529,11 +529,13 @@ ZEM_ALWAYS_INLINE int BlendBytesV(const uint8_t* s, uint8_t* d, int n, int a) {
     return x;
 }
 
-// The 16-bit rules over a whole row in 512-bit registers, compiled for AVX-512BW and called
-// only when the processor has it. The lane tests go to mask registers: a keyed pixel is left by
-// storing around it (so the tint rule never reads the destination), and the registers before
-// the destination's first 64-byte boundary and after its last are loaded and stored through
-// lane masks (no pixel outside the row is touched), so every other store fills one cache line.
+// The 16-bit rules and the plain rule onto 32-bit pixels over a whole row in 512-bit registers,
+// compiled for AVX-512BW and called only when the processor has it. The lane tests go to mask
+// registers: a keyed pixel is left by storing around it (so the tint rule never reads the
+// destination, and the plain rule onto 32 bits only under half transparency), and the
+// registers before the destination's first 64-byte boundary and after its last are loaded and
+// stored through lane masks (no pixel outside the row is touched), so every other store fills
+// whole cache lines.
 using U512 = simd::V512::u16;
 ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadLanes(const uint16_t* p, __mmask32 lanes) {
     return _mm512_maskz_loadu_epi16(lanes, p);
@@ -561,36 +563,27 @@ struct Key512 {
         return _mm512_mask_cmpneq_epi16_mask(lanes, _mm512_and_si512(sv, mask), value);
     }
 };
-// Runs rule(sv, d, lanes) over the row; it gives the register to store and which lanes.
-template <int Step, class Rule>
-ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, uint16_t* d, int n,
-                                                const Rule& rule) {
+// Runs rule(sv, d, lanes) over the row, 32 source pixels a step: the rule stores the lanes it
+// draws of those pixels at d (16- or 32-bit pixels, T). The first step ends at the
+// destination's first 64-byte boundary.
+template <int Step, class T, class Rule>
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, T* d, int n, const Rule& rule) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(d);
-    int x = a % 2 ? 0 : int((uintptr_t(0) - a) % 64 / 2);
+    int x = a % sizeof(T) ? 0 : int((uintptr_t(0) - a) % 64 / sizeof(T));
     if (x > n) x = n;
-    __mmask32 store;
-    if (x > 0) {
-        const __m512i out = rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1, store);
-        _mm512_mask_storeu_epi16(d, store, out);
-    }
-    for (; x + 32 <= n; x += 32) {
-        const __m512i out = rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u, store);
-        _mm512_mask_storeu_epi16(d + x, store, out);
-    }
-    if (x < n) {
-        const __m512i out =
-            rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1, store);
-        _mm512_mask_storeu_epi16(d + x, store, out);
-    }
+    if (x > 0) rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1);
+    for (; x + 32 <= n; x += 32) rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u);
+    if (x < n) rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1);
 }
 template <bool R565>
 struct PlainRule512 {
     Key512 key;
-    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t* d,
-                                                           __mmask32 lanes,
-                                                           __mmask32& store) const {
-        store = key.Drawn(lanes, sv);
-        const __m512i dv = LoadLanes(d, lanes);
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void operator()(__m512i sv, uint16_t* d,
+                                                        __mmask32 lanes) const {
+        _mm512_mask_storeu_epi16(d, key.Drawn(lanes, sv), Mixed(sv, LoadLanes(d, lanes)));
+    }
+    // The rule's pixels from the source pixels sv over dv (keys aside).
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE static __m512i Mixed(__m512i sv, __m512i dv) {
         const __mmask32 half = _mm512_movepi16_mask(sv);
         const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
         if constexpr (R565) {
@@ -617,19 +610,67 @@ template <bool R565>
 struct TintRule512 {
     Key512 key;
     TintConsts<simd::V512> t;
-    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i operator()(__m512i sv, const uint16_t*,
-                                                           __mmask32 lanes,
-                                                           __mmask32& store) const {
-        store = key.Drawn(lanes, sv);
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void operator()(__m512i sv, uint16_t* d,
+                                                        __mmask32 lanes) const {
         const U512 zero{};
-        return (__m512i)Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0),
-                                                   t);
+        const __m512i out =
+            (__m512i)Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0), t);
+        _mm512_mask_storeu_epi16(d, key.Drawn(lanes, sv), out);
+    }
+};
+// A register of 16-bit lanes, lane i holding f(i).
+template <class F>
+ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i Words512(F f) {
+    U512 v;
+    for (int i = 0; i < 32; ++i) v[i] = uint16_t(f(i));
+    return (__m512i)v;
+}
+// The plain rule onto 32-bit pixels. Each 5-bit channel is expanded by a lookup in a register
+// (the 32 entries of Expand5 are 32 lanes, and the lookup heeds a lane's low five bits only),
+// and one permute of two registers pairs 0xGGBB with 0x00RR for each of 16 pixels in order.
+// The destination is read only under half-transparent pixels.
+struct Plain32Rule512 {
+    Key512 key;
+    __m512i expand, expandGreen, first, second;
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE explicit Plain32Rule512(const Key512& k)
+        : key(k),
+          expand(Words512([](int i) { return Expand5Fast(i); })),
+          expandGreen(Words512([](int i) { return Expand5Fast(i) << 8; })),
+          first(Words512([](int i) { return i / 2 + (i % 2 ? 32 : 0); })),
+          second(Words512([](int i) { return 16 + i / 2 + (i % 2 ? 32 : 0); })) {}
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void operator()(__m512i sv, uint32_t* d,
+                                                        __mmask32 lanes) const {
+        const __mmask32 drawn = key.Drawn(lanes, sv), half = _mm512_movepi16_mask(sv) & drawn;
+        const __m512i r = _mm512_permutexvar_epi16(_mm512_srli_epi16(sv, 10), expand);
+        const __m512i gb =
+            _mm512_or_si512(_mm512_permutexvar_epi16(_mm512_srli_epi16(sv, 5), expandGreen),
+                            _mm512_permutexvar_epi16(sv, expand));
+        Put(d, _mm512_permutex2var_epi16(gb, first, r), __mmask16(drawn), __mmask16(half));
+        Put(d + 16, _mm512_permutex2var_epi16(gb, second, r), __mmask16(drawn >> 16),
+            __mmask16(half >> 16));
+    }
+    // Stores the pixels c where `drawn` holds, each averaged with what lies below where `half`
+    // holds: with each channel's low bit cleared, the sum of two pixels is twice the sum of
+    // their halves, and no channel's sum reaches the next channel after the halving.
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE static void Put(uint32_t* d, __m512i c, __mmask16 drawn,
+                                                        __mmask16 half) {
+        const __m512i even = _mm512_set1_epi32(0xFEFEFE);
+        const __m512i below = _mm512_maskz_loadu_epi32(half, d);
+        const __m512i sum =
+            _mm512_add_epi32(_mm512_and_si512(c, even), _mm512_and_si512(below, even));
+        _mm512_mask_storeu_epi32(d, drawn, _mm512_mask_srli_epi32(c, half, sum, 1));
     }
 };
 template <int Step, bool R565>
 ZEM_TARGET_AVX512 int Row16Avx512(const uint16_t* s, uint16_t* d, int n, uint32_t key,
                                   uint16_t keyMask) {
     Row512<Step>(s, d, n, PlainRule512<R565>{Key512(key, keyMask)});
+    return n;
+}
+template <int Step>
+ZEM_TARGET_AVX512 int Row32Avx512(const uint16_t* s, uint32_t* d, int n, uint32_t key,
+                                  uint16_t keyMask) {
+    Row512<Step>(s, d, n, Plain32Rule512(Key512(key, keyMask)));
     return n;
 }
 template <int Step, bool R565>
@@ -691,8 +732,9 @@ template <int Step>
 inline void Row32(const uint16_t* s, uint32_t* d, int n, uint32_t key, uint16_t keyMask) {
     int x = 0;
     if (!RowOverlaps<Step>(s, n, d, n * 4))
-        x = simd::Wide() ? Row32Avx2<Step>(s, d, n, key, keyMask)
-                         : Row32V<simd::V128, Step>(s, d, n, key, keyMask);
+        x = simd::Widest() ? Row32Avx512<Step>(s, d, n, key, keyMask)
+            : simd::Wide() ? Row32Avx2<Step>(s, d, n, key, keyMask)
+                           : Row32V<simd::V128, Step>(s, d, n, key, keyMask);
     Row32Scalar<Step>(s + x * Step, d + x, n - x, key, keyMask);
 }
 

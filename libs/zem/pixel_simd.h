@@ -1,8 +1,9 @@
 // The vector registers the pixel kernels work in: the compiler's generic vectors at three
 // widths, 128 bits (SSE2, which every x86-64 processor has), 256 bits (AVX2) and, for the rules
-// on 16-bit pixels, 512 bits (AVX-512BW), the wider ones used only when the processor reports
-// them. A kernel is written once as a template over the width; each wider instance lives in a
-// function compiled for its instructions and is reached only after the run-time check.
+// on 16-bit pixels and the plain rule onto 32-bit ones, 512 bits (AVX-512BW), the wider ones
+// used only when the processor reports them. A kernel is written once as a template over the
+// width; each wider instance lives in a function compiled for its instructions and is reached
+// only after the run-time check.
 //
 // Internal to the library (and its tests and benchmarks); not part of the public header.
 #pragma once
@@ -54,9 +55,9 @@ inline bool DetectAvx512() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
            __builtin_cpu_supports("avx512bw");
 }
-// 2 while the 512-bit kernels run (16-bit rules; the others take 256 bits), 1 for the 256-bit
-// kernels, 0 for the SSE2 baseline. Set once at load from the processor; the tests and
-// benchmarks that include the kernels set it to run each.
+// 2 while the 512-bit kernels run (16-bit rules and the plain rule onto 32 bits; the others take
+// 256 bits), 1 for the 256-bit kernels, 0 for the SSE2 baseline. Set once at load from the
+// processor; the tests and benchmarks that include the kernels set it to run each.
 inline int g_wide = DetectAvx512() ? 2 : DetectAvx2() ? 1 : 0;
 inline bool Wide() { return g_wide != 0; }
 inline bool Widest() { return g_wide >= 2; }
