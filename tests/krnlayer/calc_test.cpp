@@ -250,13 +250,15 @@ double Angle(double x, double z) {
     return z >= 0 ? pi - a : pi + a;
 }
 
-void TurnLikeTheEngine(tagKRNCHIP& chip, const tagKRN3D& eye) {
+// `turns`: the chip's mode asks for the turn; else it turns by zero degrees.
+void TurnLikeTheEngine(tagKRNCHIP& chip, const tagKRN3D& eye, bool turns = true) {
     tagKRN3D c;
     KRN_Set3D(&c, (chip.v[0].x + chip.v[1].x + chip.v[2].x) * (1.0 / 3.0),
               (chip.v[0].y + chip.v[1].y + chip.v[2].y) * (1.0 / 3.0),
               (chip.v[0].z + chip.v[1].z + chip.v[2].z) * (1.0 / 3.0), 0);
     KRN_FaceNormal3D(&chip.normal, &chip.v[0], &chip.v[1], &chip.v[2]);
-    const double turn = Angle(chip.normal.x, chip.normal.z) - Angle(eye.x - c.x, eye.z - c.z);
+    const double turn =
+        turns ? Angle(chip.normal.x, chip.normal.z) - Angle(eye.x - c.x, eye.z - c.z) : 0.0;
     tagKRN3D angles = {0, KRN_RadToDeg(turn), 0, 0};
     tagKRNFFR ffr;
     KRN_MakeFastRotate3D(&ffr, &angles, "YX");
@@ -344,6 +346,74 @@ TEST_F(LayerCase, PlacementsAndBillboardsRepeatTheEnginesArithmetic) {
         }
         KRNL_DeleteLayer(grand, 1);
         KRN_DefineRotate3D(old, nullptr);
+    }
+}
+
+// A billboard's turn is worked out again whenever one of its inputs changes: the eye's x or z,
+// the placed vertices (by the layer's own placement, its parent's or its own chips) or the
+// chip's mode; while they repeat, the turned chip repeats bit for bit.
+TEST_F(LayerCase, BillboardTurnsFollowEveryChangedInput) {
+    tagKRNL* parent = KRNL_CreateLayer(master, "Parent");
+    tagKRNL* board = KRNL_CreateLayer(parent, "Board");
+    const int slot = 300;
+    tagKRNCHIP chip = krnltest::Triangle(V(1, 0, 0.5), V(0, 2, 0), V(-1, 0, -0.25));
+    KRN_SetChip(krn, slot, &chip);
+    KRNL_CaptureLayer(board, slot, 1);
+    KRNL_RecallFunction(KRNLOP_BILLBOARD, board, 0, 1, 0);
+    tagKRN3D parentShift = V(10, 0, -5), parentTurn = V(0, 30, 0), boardShift = V(2, 1, 0);
+    const tagKRN3D one = V(1, 1, 1), none = V(0, 0, 0);
+    KRNL_AbsMoveLayer(parent, &parentShift, &parentTurn, &one);
+    KRNL_AbsMoveLayer(board, &boardShift, &none, &one);
+    tagKRN3D& eye = krn->camera[1].viewpoint;
+    eye = V(40, 5, 300);
+
+    struct Step {
+        const char* what;
+        void (*change)(tagKRN3D& eye, tagKRNL* parent, tagKRNL* board, tagKRN3D& parentShift,
+                       tagKRN3D& parentTurn, tagKRN3D& boardShift);
+        bool turns;  // the chip's mode asks for the turn
+    };
+    const Step steps[] = {
+        {"the first calculation", [](auto&, auto, auto, auto&, auto&, auto&) {}, true},
+        {"the same inputs again", [](auto&, auto, auto, auto&, auto&, auto&) {}, true},
+        {"the eye's x", [](tagKRN3D& e, auto, auto, auto&, auto&, auto&) { e.x = -60; }, true},
+        {"the eye's z", [](tagKRN3D& e, auto, auto, auto&, auto&, auto&) { e.z = -300; }, true},
+        {"the eye's y alone", [](tagKRN3D& e, auto, auto, auto&, auto&, auto&) { e.y = 900; },
+         true},
+        {"the board's shift",
+         [](auto&, auto, tagKRNL* b, auto&, auto&, tagKRN3D& bs) {
+             bs = V(-7, 3, 4);
+             const tagKRN3D o = V(1, 1, 1), z = V(0, 0, 0);
+             KRNL_AbsMoveLayer(b, &bs, &z, &o);
+         },
+         true},
+        {"the parent's turn",
+         [](auto&, tagKRNL* p, auto, tagKRN3D& ps, tagKRN3D& pt, auto&) {
+             pt = V(0, -75, 0);
+             const tagKRN3D o = V(1, 1, 1);
+             KRNL_AbsMoveLayer(p, &ps, &pt, &o);
+         },
+         true},
+        {"the board's own chip",
+         [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) { b->lpchip[0].v[1].y = 3.5; }, true},
+        {"the chip's mode",
+         [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) { b->lpchip[0].mode |= 4; }, false},
+        {"the mode back", [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) {
+             b->lpchip[0].mode &= ~4;
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        step.change(eye, parent, board, parentShift, parentTurn, boardShift);
+        KRNL_CalcLayerEx(master, 1);
+        tagKRNCHIP want = board->lpchip[0];
+        exact::PlaceLikeTheEngine(want, boardShift, none, one, "ZXY");
+        exact::PlaceLikeTheEngine(want, parentShift, parentTurn, one, "ZXY");
+        exact::TurnLikeTheEngine(want, eye, step.turns);
+        const tagKRNCHIP& got = Chip(slot);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(exact::SameBits(got.v[k], want.v[k])) << step.what << ", vertex " << k;
+        EXPECT_TRUE(exact::SameBits(got.normal, want.normal)) << step.what;
     }
 }
 

@@ -87,37 +87,119 @@ struct Placement {
     }
 };
 
+// Two lanes of doubles: SSE2, the baseline. Each lane gets the same operations in the same
+// order as one number worked on alone, so the results are the same bits.
+typedef double D2 __attribute__((vector_size(16)));
+
+// A block of chips' vectors, a coordinate per array: the vertices, and for turns the face
+// normal and the vertex normals.
+constexpr int kPlaceBlock = 4;
+constexpr int kVertexPairs = kPlaceBlock * 3 / 2, kNormalPairs = kPlaceBlock * 4 / 2;
+struct PlaceBlock {
+    D2 vx[kVertexPairs], vy[kVertexPairs], vz[kVertexPairs];
+    D2 nx[kNormalPairs], ny[kNormalPairs], nz[kNormalPairs];
+};
+
+inline void TurnPairs(D2* __restrict u, D2* __restrict w, int pairs, double c, double s) {
+    const D2 cc = {c, c}, ss = {s, s};
+    for (int q = 0; q < pairs; ++q) {
+        const D2 a = cc * u[q] - ss * w[q];
+        const D2 b = ss * u[q] + cc * w[q];
+        u[q] = a;
+        w[q] = b;
+    }
+}
+
+inline void TurnPairs(const Rotation& rot, D2* x, D2* y, D2* z, int pairs) {
+    for (int i = 0; i < rot.n; ++i) {
+        const Turn& t = rot.turn[i];
+        if (t.axis == 0)
+            TurnPairs(y, z, pairs, t.c, t.s);
+        else if (t.axis == 1)
+            TurnPairs(z, x, pairs, t.c, t.s);
+        else
+            TurnPairs(x, y, pairs, t.c, t.s);
+    }
+}
+
 // Places `count` chips from `src` into `dst` (which may be `src`) by `n` placements in turn,
 // each vector going through all of them before it is stored: the same numbers as a pass over
-// the chips per placement, with the chips read and written once.
+// the chips per placement, with the chips read and written once. The chips go a block at a
+// time, each step of a placement over all the block's vectors in pairs (a block's unused lanes
+// are worked on too, from zeros, and never stored).
 void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const Placement* p, int n) {
     bool turn = false;
     for (int j = 0; j < n; ++j) turn = turn || p[j].turn;
-    for (int i = 0; i < count; ++i) {
-        // Each vector is worked on in registers and stored once: read back from the copy just
-        // written, it would wait for the copy's stores.
-        const tagKRNCHIP& in = src[i];
-        tagKRN3D out[7];  // the vertices, the face normal, the vertex normals
-        for (int k = 0; k < 3; ++k) {
-            double x = in.v[k].x, y = in.v[k].y, z = in.v[k].z;
-            for (int j = 0; j < n; ++j) p[j].Point(x, y, z);
-            out[k] = tagKRN3D{x, y, z, in.v[k].t};
-        }
-        if (turn) {
-            const tagKRN3D* normals[4] = {&in.normal, &in.n[0], &in.n[1], &in.n[2]};
-            for (int k = 0; k < 4; ++k) {
-                double x = normals[k]->x, y = normals[k]->y, z = normals[k]->z;
-                for (int j = 0; j < n; ++j)
-                    if (p[j].turn) p[j].rot.Apply(x, y, z);
-                out[3 + k] = tagKRN3D{x, y, z, normals[k]->t};
+    PlaceBlock b;
+    for (int base = 0; base < count; base += kPlaceBlock) {
+        const int m = count - base < kPlaceBlock ? count - base : kPlaceBlock;
+        for (int i = 0; i < m; ++i) {
+            const tagKRNCHIP& in = src[base + i];
+            for (int k = 0; k < 3; ++k) {
+                const int q = i * 3 + k;
+                b.vx[q / 2][q % 2] = in.v[k].x;
+                b.vy[q / 2][q % 2] = in.v[k].y;
+                b.vz[q / 2][q % 2] = in.v[k].z;
+            }
+            if (turn) {
+                const tagKRN3D* normals[4] = {&in.normal, &in.n[0], &in.n[1], &in.n[2]};
+                for (int k = 0; k < 4; ++k) {
+                    const int q = i * 4 + k;
+                    b.nx[q / 2][q % 2] = normals[k]->x;
+                    b.ny[q / 2][q % 2] = normals[k]->y;
+                    b.nz[q / 2][q % 2] = normals[k]->z;
+                }
             }
         }
-        tagKRNCHIP* d = &dst[i];
-        if (d != &in) CopyChip(d, &in);
-        for (int k = 0; k < 3; ++k) d->v[k] = out[k];
-        if (turn) {
-            d->normal = out[3];
-            for (int k = 0; k < 3; ++k) d->n[k] = out[4 + k];
+        for (int q = m * 3; q < kPlaceBlock * 3; ++q)
+            b.vx[q / 2][q % 2] = b.vy[q / 2][q % 2] = b.vz[q / 2][q % 2] = 0.0;
+        for (int q = m * 4; turn && q < kPlaceBlock * 4; ++q)
+            b.nx[q / 2][q % 2] = b.ny[q / 2][q % 2] = b.nz[q / 2][q % 2] = 0.0;
+        const int vp = (m * 3 + 1) / 2, np = m * 2;
+        for (int j = 0; j < n; ++j) {
+            const Placement& pl = p[j];
+            if (pl.scale) {
+                const D2 sx = {pl.scale->x, pl.scale->x}, sy = {pl.scale->y, pl.scale->y},
+                         sz = {pl.scale->z, pl.scale->z};
+                for (int q = 0; q < vp; ++q) {
+                    b.vx[q] = b.vx[q] * sx;
+                    b.vy[q] = b.vy[q] * sy;
+                    b.vz[q] = b.vz[q] * sz;
+                }
+            }
+            if (pl.turn) {
+                TurnPairs(pl.rot, b.vx, b.vy, b.vz, vp);
+                TurnPairs(pl.rot, b.nx, b.ny, b.nz, np);
+            }
+            if (pl.shift) {
+                const D2 hx = {pl.shift->x, pl.shift->x}, hy = {pl.shift->y, pl.shift->y},
+                         hz = {pl.shift->z, pl.shift->z};
+                for (int q = 0; q < vp; ++q) {
+                    b.vx[q] = b.vx[q] + hx;
+                    b.vy[q] = b.vy[q] + hy;
+                    b.vz[q] = b.vz[q] + hz;
+                }
+            }
+        }
+        for (int i = 0; i < m; ++i) {
+            const tagKRNCHIP& in = src[base + i];
+            tagKRNCHIP* d = &dst[base + i];
+            if (d != &in) CopyChip(d, &in);
+            for (int k = 0; k < 3; ++k) {
+                const int q = i * 3 + k;
+                d->v[k].x = b.vx[q / 2][q % 2];
+                d->v[k].y = b.vy[q / 2][q % 2];
+                d->v[k].z = b.vz[q / 2][q % 2];
+            }
+            if (turn) {
+                tagKRN3D* normals[4] = {&d->normal, &d->n[0], &d->n[1], &d->n[2]};
+                for (int k = 0; k < 4; ++k) {
+                    const int q = i * 4 + k;
+                    normals[k]->x = b.nx[q / 2][q % 2];
+                    normals[k]->y = b.ny[q / 2][q % 2];
+                    normals[k]->z = b.nz[q / 2][q % 2];
+                }
+            }
         }
     }
 }
@@ -160,7 +242,20 @@ void CopyOut(tagKRNL* l) {
                     sizeof(tagKRNCHIP) * size_t(to - from));
 }
 
-bool SelfPass(tagKRNL* l, int level) {
+// Whether the composition pass will place all of the dirty layer `l`'s chips into the engine
+// array by its ancestors' placements (`placedAbove`: one of them is not the identity): then
+// what the self pass would copy out is overwritten before anything reads it.
+bool ComposedOver(const tagKRNL* l, int level, bool placedAbove) {
+    const tagKRN* krn = l->hkrn;
+    return placedAbove && level > 0 && Shown(l) && l->count > 0 && krn && krn->lpchip &&
+           krnl::SlotsInside(krn, l->no, l->count);
+}
+
+bool HasPlacement(const tagKRNL* l) {
+    return !IsZero(l->shift) || !IsZero(l->rotate) || !IsOne(l->scale);
+}
+
+bool SelfPass(tagKRNL* l, int level, bool placedAbove) {
     l->powercount = 0;
     if (level > g_levelMax) g_levelMax = level;
     bool changed = false;
@@ -190,13 +285,14 @@ bool SelfPass(tagKRNL* l, int level) {
                 c->flags = f;
             }
         }
-        CopyOut(l);
+        if (!ComposedOver(l, level, placedAbove)) CopyOut(l);
         if (Shown(l) && l->billboard > 0)
             for (int i = 0; i < l->count; ++i)
                 g_billboards.push_back({l->no + i, l->lpcalc[i].mode});
     }
+    const bool placedHere = placedAbove || HasPlacement(l);
     for (int i = 0; i < l->layer; ++i) {
-        bool c = SelfPass(l->child[i], level + 1);
+        bool c = SelfPass(l->child[i], level + 1, placedHere);
         l->childrecalc[i] = c ? 1 : 0;
         changed = changed || c;
     }
@@ -237,13 +333,47 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
     l->recalc = 0;
 }
 
+// A billboard chip's turn depends only on its placed vertices, the eye's x and z and its mode:
+// while these repeat from one calculation to the next (a still cloud under a still camera),
+// the turned vertices and the face normal are those of the last one, kept here by the chip's
+// place in the billboard list and compared bit for bit.
+struct TurnMemo {
+    double in[11];  // the placed vertices' x, y, z, then the eye's x and z
+    int slot = -1, mode = 0;
+    double normal[3], out[9];
+};
+std::vector<TurnMemo> g_turns;
+
 void TurnBillboards(tagKRN* krn, int camera) {
     if (!krn || !krn->lpchip || g_billboards.empty()) return;
     if (camera < 0 || camera >= KRN_CAMERAMAX) camera = 0;
     const tagKRN3D& eye = krn->camera[camera].viewpoint;
-    for (const Billboard& b : g_billboards) {
+    if (g_turns.size() < g_billboards.size()) g_turns.resize(g_billboards.size());
+    for (size_t i = 0; i < g_billboards.size(); ++i) {
+        const Billboard& b = g_billboards[i];
         if (b.slot < 0 || b.slot >= krn->chipmax) continue;
         tagKRNCHIP& chip = krn->lpchip[b.slot];
+        TurnMemo& memo = g_turns[i];
+        double in[11];
+        for (int k = 0; k < 3; ++k) {
+            in[k * 3] = chip.v[k].x;
+            in[k * 3 + 1] = chip.v[k].y;
+            in[k * 3 + 2] = chip.v[k].z;
+        }
+        in[9] = eye.x;
+        in[10] = eye.z;
+        if (memo.slot == b.slot && memo.mode == b.mode &&
+            std::memcmp(memo.in, in, sizeof in) == 0) {
+            chip.normal.x = memo.normal[0];
+            chip.normal.y = memo.normal[1];
+            chip.normal.z = memo.normal[2];
+            for (int k = 0; k < 3; ++k) {
+                chip.v[k].x = memo.out[k * 3];
+                chip.v[k].y = memo.out[k * 3 + 1];
+                chip.v[k].z = memo.out[k * 3 + 2];
+            }
+            continue;
+        }
         tagKRN3D c;
         KRN_Set3D(&c, (chip.v[0].x + chip.v[1].x + chip.v[2].x) * (1.0 / 3.0),
                   (chip.v[0].y + chip.v[1].y + chip.v[2].y) * (1.0 / 3.0),
@@ -272,6 +402,17 @@ void TurnBillboards(tagKRN* krn, int camera) {
             v.y = d.y + c.y;
             v.z = d.z + c.z;
         }
+        std::memcpy(memo.in, in, sizeof in);
+        memo.slot = b.slot;
+        memo.mode = b.mode;
+        memo.normal[0] = chip.normal.x;
+        memo.normal[1] = chip.normal.y;
+        memo.normal[2] = chip.normal.z;
+        for (int k = 0; k < 3; ++k) {
+            memo.out[k * 3] = chip.v[k].x;
+            memo.out[k * 3 + 1] = chip.v[k].y;
+            memo.out[k * 3 + 2] = chip.v[k].z;
+        }
     }
 }
 
@@ -282,7 +423,7 @@ KRNLAPI int WINAPI KRNL_CalcLayerEx(tagKRNL* layer, int camera) {
     g_billboards.clear();
     g_levelMax = 0;
     g_restarts = 0;
-    SelfPass(layer, 0);
+    SelfPass(layer, 0, false);
     g_stack.assign(size_t(g_levelMax) + 1, Level{});
     Compose(layer, 0, false);
     g_stack.clear();

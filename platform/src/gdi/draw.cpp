@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -209,34 +210,53 @@ bool IsXrgb32(const PixelTarget& t) {
 // Copies `src` pixels through `map` (destination x/y to source x/y, -1 when outside) into
 // the clipped destination rectangle. Plain copies take whole rows or a table where they can:
 // the display library sends every frame through here.
+// `linear`: the columns are unscaled and not mirrored, destination column x taking source
+// column mapX(dr.left) + (x - dr.left); the run inside the source then needs no column map.
 template <class MapX, class MapY>
 void CopyMapped(const PixelTarget& d, const PixelTarget& s, RECT dr, MapX mapX, MapY mapY,
-                DWORD rop) {
+                DWORD rop, bool linear) {
     RECT b{0, 0, d.w, d.h};
     if (!IntersectRect(&dr, &dr, &b)) return;
     bool raw = s.SameFormat(d) && rop != NOTSRCCOPY;
     int n = dr.right - dr.left;
     // The column map is kept from call to call: a frame's blit allocates nothing.
     thread_local std::vector<int> xs;
-    if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
-    for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
     // The run of destination columns whose source column lies inside the source.
     int first = 0, last = n;
-    while (first < n && (xs[first] < 0 || xs[first] >= s.w)) ++first;
-    while (last > first && (xs[last - 1] < 0 || xs[last - 1] >= s.w)) --last;
-    bool contiguous = first < last && xs[last - 1] - xs[first] == last - 1 - first;
-    for (int i = first; contiguous && i < last; ++i) contiguous = xs[i] == xs[first] + (i - first);
+    bool contiguous, mapped = false;
+    if (linear) {
+        const long long base = mapX(dr.left);
+        first = static_cast<int>(std::clamp<long long>(-base, 0, n));
+        last = static_cast<int>(std::clamp<long long>(s.w - base, first, n));
+        contiguous = first < last;
+    } else {
+        if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
+        for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
+        mapped = true;
+        while (first < n && (xs[first] < 0 || xs[first] >= s.w)) ++first;
+        while (last > first && (xs[last - 1] < 0 || xs[last - 1] >= s.w)) --last;
+        contiguous = first < last && xs[last - 1] - xs[first] == last - 1 - first;
+        for (int i = first; contiguous && i < last; ++i)
+            contiguous = xs[i] == xs[first] + (i - first);
+    }
     bool rowCopy = rop == SRCCOPY && raw && contiguous && d.bpp >= 8;
     const bool toXrgb = rop == SRCCOPY && s.bpp == 16 && IsXrgb32(d);
     const RowConverter convert = toXrgb && contiguous ? Converter16(s) : nullptr;
     const uint32_t* table = toXrgb && !convert ? Table16(s) : nullptr;
+    // The per-pixel paths below read the column map.
+    if (!mapped && !rowCopy && !convert && first < last) {
+        if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
+        for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
+    }
+    // Source column of destination column index i of a contiguous run.
+    const int firstColumn = first < last ? mapX(dr.left + first) : 0;
     for (int y = dr.top; y < dr.bottom; ++y) {
         int sy = mapY(y);
         if (sy < 0 || sy >= s.h) continue;
         if (first >= last) continue;
         if (rowCopy) {
             int bytes = d.bpp / 8;
-            std::memmove(d.Row(y) + (dr.left + first) * bytes, s.Row(sy) + xs[first] * bytes,
+            std::memmove(d.Row(y) + (dr.left + first) * bytes, s.Row(sy) + firstColumn * bytes,
                          static_cast<size_t>(last - first) * bytes);
             continue;
         }
@@ -256,7 +276,7 @@ void CopyMapped(const PixelTarget& d, const PixelTarget& s, RECT dr, MapX mapX, 
             continue;
         }
         if (convert) {
-            convert(s.Row(sy) + xs[first] * 2,
+            convert(s.Row(sy) + firstColumn * 2,
                     reinterpret_cast<uint32_t*>(d.Row(y)) + dr.left + first, last - first);
             continue;
         }
@@ -362,7 +382,8 @@ BOOL Blit(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, 
         if (mirrorY) i = sh - 1 - i;
         return static_cast<int>(sy + i);
     };
-    CopyMapped(dt, *sp, RECT{x, y, x + w, y + h}, mapX, mapY, rop);
+    CopyMapped(dt, *sp, RECT{x, y, x + w, y + h}, mapX, mapY, rop,
+               sameX && !mirrorX && static_cast<long long>(sx) + w - 1 <= INT_MAX);
     MarkDrawn(dt, RECT{x, y, x + w, y + h});
     return TRUE;
 }
