@@ -85,16 +85,22 @@ ZEMAPI int ZEM_RollCell(tagCELL* cell, int dx, int dy, int sx, int sy, int r, in
     int co, si;
     ZEM_GetTriangle(angle, &co, &si);
     const long long c = co * 16384LL / 10000, s = si * 16384LL / 10000;
+    const long long w = cell->xsize, hgt = cell->ysize;
+    long long h = 0;
     for (long long l = -rr; l < rr; ++l) {
-        long long h = 0;
+        // The row's half width: the least h with h * h + l * l >= rr * rr, from the last row's.
         while (h * h + l * l < rr * rr) ++h;
-        for (long long g = -h; g <= h; ++g) {
-            const long long px = (g * c + l * s + sx * 16384LL) >> 14;
-            const long long py = (-g * s + l * c + sy * 16384LL) >> 14;
+        while (h > 0 && (h - 1) * (h - 1) + l * l >= rr * rr) --h;
+        // Both discs fit, and h <= rr: every destination point of the row lies in the cell.
+        ZEMPIXEL* out = &At(cell, dx, dy + l);
+        long long fx = -h * c + l * s + sx * 16384LL;
+        long long fy = h * s + l * c + sy * 16384LL;
+        for (long long g = -h; g <= h; ++g, fx += c, fy -= s) {
+            const long long px = fx >> 14, py = fy >> 14;
             // The rim points of a row may turn to just outside the source disc: skip what
             // would be read outside the cell.
-            if (!Inside(cell, px, py) || !Inside(cell, dx + g, dy + l)) continue;
-            At(cell, dx + g, dy + l) = At(cell, px, py);
+            if (px < 0 || py < 0 || px >= w || py >= hgt) continue;
+            out[g] = cell->bits[py * w + px];
         }
     }
     return 1;

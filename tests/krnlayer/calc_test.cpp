@@ -398,10 +398,8 @@ TEST_F(LayerCase, BillboardTurnsFollowEveryChangedInput) {
          [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) { b->lpchip[0].v[1].y = 3.5; }, true},
         {"the chip's mode",
          [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) { b->lpchip[0].mode |= 4; }, false},
-        {"the mode back", [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) {
-             b->lpchip[0].mode &= ~4;
-         },
-         true},
+        {"the mode back",
+         [](auto&, auto, tagKRNL* b, auto&, auto&, auto&) { b->lpchip[0].mode &= ~4; }, true},
     };
     for (const Step& step : steps) {
         step.change(eye, parent, board, parentShift, parentTurn, boardShift);

@@ -174,6 +174,60 @@ TEST(ZemCells, RollNeverReadsOutsideTheCell) {
     }
 }
 
+// The turn point by point, as the library defines it: the disc row by row, each row's half
+// width the least h with h * h + l * l >= r * r, each point read where it turns from.
+void RollPointByPoint(tagCELL* cell, int dx, int dy, int sx, int sy, int r, int angle) {
+    auto inside = [cell](long long x, long long y) {
+        return x >= 0 && y >= 0 && x < cell->xsize && y < cell->ysize;
+    };
+    auto fits = [cell](long long cx, long long cy, long long rr) {
+        return cx - rr >= 0 && cx + rr < cell->xsize && cy - rr >= 0 && cy + rr < cell->ysize;
+    };
+    long long rr = r;
+    while (rr >= 0 && !(fits(sx, sy, rr) && fits(dx, dy, rr))) --rr;
+    if (rr < 0) return;
+    int co, si;
+    ZEM_GetTriangle(angle, &co, &si);
+    const long long c = co * 16384LL / 10000, s = si * 16384LL / 10000;
+    for (long long l = -rr; l < rr; ++l) {
+        long long h = 0;
+        while (h * h + l * l < rr * rr) ++h;
+        for (long long g = -h; g <= h; ++g) {
+            const long long px = (g * c + l * s + sx * 16384LL) >> 14;
+            const long long py = (-g * s + l * c + sy * 16384LL) >> 14;
+            if (!inside(px, py) || !inside(dx + g, dy + l)) continue;
+            cell->bits[(dy + l) * cell->xsize + dx + g] = cell->bits[py * cell->xsize + px];
+        }
+    }
+}
+
+// Every pixel as the point-by-point turn leaves it, also where the two discs overlap (the
+// turn then reads points it has already written) and at the cell's edges.
+TEST(ZemCells, RollMatchesThePointByPointTurn) {
+    struct RollCase {
+        int w, h, dx, dy, sx, sy, r;
+    };
+    const RollCase cases[] = {
+        {102, 70, 68, 34, 34, 34, 32},  // the wind needle's cell: two discs side by side
+        {40, 30, 20, 15, 18, 14, 12},   // overlapping discs
+        {40, 30, 20, 15, 20, 15, 30},   // the same disc, radius cut to fit
+        {9, 9, 4, 4, 4, 4, 4},          // discs touching every edge
+        {31, 17, 8, 8, 22, 8, 7},
+    };
+    for (const RollCase& rc : cases) {
+        for (int angle = -370; angle <= 370; angle += 13) {
+            TestCell a(rc.w, rc.h), b(rc.w, rc.h);
+            for (size_t i = 0; i < a.px.size(); ++i)
+                a.px[i] = b.px[i] = ZEMPIXEL((i * 2654435761u) >> 7);
+            ZEM_RollCell(&a.cell, rc.dx, rc.dy, rc.sx, rc.sy, rc.r, angle);
+            RollPointByPoint(&b.cell, rc.dx, rc.dy, rc.sx, rc.sy, rc.r, angle);
+            ASSERT_EQ(a.px, b.px) << rc.w << " x " << rc.h << " from (" << rc.sx << ", " << rc.sy
+                                  << ") to (" << rc.dx << ", " << rc.dy << ") radius " << rc.r
+                                  << ", angle " << angle;
+        }
+    }
+}
+
 TEST(ZemCells, ZoomAveragesBoxesAndKeepsKeys) {
     // Halving: the 2 x 2 block at (0,0) becomes pixel (4,0).
     struct ZoomCase {
