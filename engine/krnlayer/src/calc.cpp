@@ -4,6 +4,7 @@
 // changed or lie below one that did; billboard chips finally turn towards the camera.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -333,56 +334,80 @@ void Compose(tagKRNL* l, int level, bool ancestorChanged) {
     l->recalc = 0;
 }
 
-// A billboard chip's turn depends only on its placed vertices, the eye's x and z and its mode:
-// while these repeat from one calculation to the next (a still cloud under a still camera),
-// the turned vertices and the face normal are those of the last one, kept here by the chip's
-// place in the billboard list and compared bit for bit.
+// A billboard chip's turn depends only on its placed vertices, the eye's x and z and its mode.
+// The placed vertices mostly repeat from one calculation to the next (a cloud stands still
+// while the camera moves): what they alone give (the centre, the face normal and its angle) is
+// kept by the chip's place in the billboard list, and while the eye and the mode repeat too, so
+// is the turned chip. Inputs are compared bit for bit.
 struct TurnMemo {
-    double in[11];  // the placed vertices' x, y, z, then the eye's x and z
-    int slot = -1, mode = 0;
-    double normal[3], out[9];
+    uint64_t verts[9];  // the placed vertices' x, y, z
+    int slot = -1;
+    double centre[3], normal[3], angle;
+    bool turned = false;  // the eye, the mode and the turned vertices below are set
+    uint64_t eye[2];      // the eye's x and z
+    int mode;
+    double out[9];
 };
 std::vector<TurnMemo> g_turns;
+
+inline uint64_t Bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
 
 void TurnBillboards(tagKRN* krn, int camera) {
     if (!krn || !krn->lpchip || g_billboards.empty()) return;
     if (camera < 0 || camera >= KRN_CAMERAMAX) camera = 0;
     const tagKRN3D& eye = krn->camera[camera].viewpoint;
+    const uint64_t eyeBits[2] = {Bits(eye.x), Bits(eye.z)};
     if (g_turns.size() < g_billboards.size()) g_turns.resize(g_billboards.size());
     for (size_t i = 0; i < g_billboards.size(); ++i) {
         const Billboard& b = g_billboards[i];
         if (b.slot < 0 || b.slot >= krn->chipmax) continue;
         tagKRNCHIP& chip = krn->lpchip[b.slot];
         TurnMemo& memo = g_turns[i];
-        double in[11];
+        uint64_t verts[9];
         for (int k = 0; k < 3; ++k) {
-            in[k * 3] = chip.v[k].x;
-            in[k * 3 + 1] = chip.v[k].y;
-            in[k * 3 + 2] = chip.v[k].z;
+            verts[k * 3] = Bits(chip.v[k].x);
+            verts[k * 3 + 1] = Bits(chip.v[k].y);
+            verts[k * 3 + 2] = Bits(chip.v[k].z);
         }
-        in[9] = eye.x;
-        in[10] = eye.z;
-        if (memo.slot == b.slot && memo.mode == b.mode &&
-            std::memcmp(memo.in, in, sizeof in) == 0) {
+        bool same = memo.slot == b.slot;
+        for (int k = 0; same && k < 9; ++k) same = memo.verts[k] == verts[k];
+        if (same) {
             chip.normal.x = memo.normal[0];
             chip.normal.y = memo.normal[1];
             chip.normal.z = memo.normal[2];
-            for (int k = 0; k < 3; ++k) {
-                chip.v[k].x = memo.out[k * 3];
-                chip.v[k].y = memo.out[k * 3 + 1];
-                chip.v[k].z = memo.out[k * 3 + 2];
+            if (memo.turned && memo.mode == b.mode && memo.eye[0] == eyeBits[0] &&
+                memo.eye[1] == eyeBits[1]) {
+                for (int k = 0; k < 3; ++k) {
+                    chip.v[k].x = memo.out[k * 3];
+                    chip.v[k].y = memo.out[k * 3 + 1];
+                    chip.v[k].z = memo.out[k * 3 + 2];
+                }
+                continue;
             }
-            continue;
+        } else {
+            tagKRN3D c;
+            KRN_Set3D(&c, (chip.v[0].x + chip.v[1].x + chip.v[2].x) * (1.0 / 3.0),
+                      (chip.v[0].y + chip.v[1].y + chip.v[2].y) * (1.0 / 3.0),
+                      (chip.v[0].z + chip.v[1].z + chip.v[2].z) * (1.0 / 3.0), 0);
+            KRN_FaceNormal3D(&chip.normal, &chip.v[0], &chip.v[1], &chip.v[2]);
+            std::memcpy(memo.verts, verts, sizeof verts);
+            memo.slot = b.slot;
+            memo.centre[0] = c.x;
+            memo.centre[1] = c.y;
+            memo.centre[2] = c.z;
+            memo.normal[0] = chip.normal.x;
+            memo.normal[1] = chip.normal.y;
+            memo.normal[2] = chip.normal.z;
+            memo.angle = krnl::GetAngle(chip.normal.x, chip.normal.z);
+            memo.turned = false;
         }
-        tagKRN3D c;
-        KRN_Set3D(&c, (chip.v[0].x + chip.v[1].x + chip.v[2].x) * (1.0 / 3.0),
-                  (chip.v[0].y + chip.v[1].y + chip.v[2].y) * (1.0 / 3.0),
-                  (chip.v[0].z + chip.v[1].z + chip.v[2].z) * (1.0 / 3.0), 0);
-        KRN_FaceNormal3D(&chip.normal, &chip.v[0], &chip.v[1], &chip.v[2]);
+        const tagKRN3D c{memo.centre[0], memo.centre[1], memo.centre[2], 0.0};
         double turn = 0.0;
-        if (b.mode == 1)
-            turn = krnl::GetAngle(chip.normal.x, chip.normal.z) -
-                   krnl::GetAngle(eye.x - c.x, eye.z - c.z);
+        if (b.mode == 1) turn = memo.angle - krnl::GetAngle(eye.x - c.x, eye.z - c.z);
         // The engine's fast rotation by (0, turn, 0) in the order Y, X. The turn about X is by
         // zero degrees: its sine and cosine are exactly 0 and 1, and only the Y turn needs them
         // worked out.
@@ -402,12 +427,10 @@ void TurnBillboards(tagKRN* krn, int camera) {
             v.y = d.y + c.y;
             v.z = d.z + c.z;
         }
-        std::memcpy(memo.in, in, sizeof in);
-        memo.slot = b.slot;
+        memo.turned = true;
+        memo.eye[0] = eyeBits[0];
+        memo.eye[1] = eyeBits[1];
         memo.mode = b.mode;
-        memo.normal[0] = chip.normal.x;
-        memo.normal[1] = chip.normal.y;
-        memo.normal[2] = chip.normal.z;
         for (int k = 0; k < 3; ++k) {
             memo.out[k * 3] = chip.v[k].x;
             memo.out[k * 3 + 1] = chip.v[k].y;
