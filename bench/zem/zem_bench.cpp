@@ -146,6 +146,31 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kW * kH * 2);
 }
 
+// The HUD's wind needle once a frame: a disc of radius 32 turned from one half of a 136 x 68
+// cell into the other, through the angles of a turning wind; against a copy of the disc's
+// square (64 x 64 pixels) in the same run.
+void BM_RollCell(benchmark::State& state) {
+    constexpr int w = 136, h = 68;
+    std::vector<uint16_t> px(Picture().begin(), Picture().begin() + w * h);
+    tagCELL cell{CELL_MODE_NORMAL, w, h, 0, 0, 0, 0, kKey, px.data(), 0};
+    std::vector<uint16_t> a(64 * 64, 1), b(64 * 64, 2);
+    double roll = 0, copy = 0;
+    int angle = 0;
+    for (auto _ : state) {
+        const double t0 = Now();
+        ZEM_RollCell(&cell, 102, 34, 34, 34, 32, angle);
+        const double t1 = Now();
+        std::memcpy(b.data(), a.data(), a.size() * 2);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        copy += Now() - t1;
+        roll += t1 - t0;
+        angle = (angle + 7) % 360;
+    }
+    if (copy > 0) state.counters["x_memcpy"] = roll / copy;
+}
+
+BENCHMARK(BM_RollCell);
 BENCHMARK(BM_ZemDraw<16>);
 BENCHMARK(BM_ZemDrawMirrored<16>);
 BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1)->Arg(2);
