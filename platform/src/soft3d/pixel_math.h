@@ -87,4 +87,80 @@ inline bool LinearFloatSteps(float x, float d, int count, double& step) {
     return std::min(first, last) >= low + u && std::max(first, last) <= high - u;
 }
 
+// How many of the values x, x + d, (x + d) + d, ... (x the first) LinearFloatSteps gives in
+// closed form, at most `limit`: the run of them that stays inside the binade of x. At least 1
+// (x itself); with more, `step` is set to D.
+inline int LinearFloatRun(float x, float d, int limit, double& step) {
+    if (limit < 2 || !LinearFloatSteps(x, d, 2, step)) return 1;
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 255);
+    const double low = PowerOfTwo(e - 127), high = 2 * low, u = PowerOfTwo(e - 150);
+    const double sign = x > 0 ? 1.0 : -1.0, ax = x * sign, s = step * sign;
+    // The last k whose value x + k·D stays a unit inside the binade.
+    double k = limit;
+    if (s > 0) k = std::floor((high - u - ax) / s);
+    if (s < 0) k = std::floor((ax - (low + u)) / -s);
+    int count = static_cast<int>(std::clamp(k, 1.0, static_cast<double>(limit - 1))) + 1;
+    // The division may have rounded up: LinearFloatSteps has the last word.
+    for (int tries = 0; tries < 3 && count > 2; ++tries, --count) {
+        double st;
+        if (LinearFloatSteps(x, d, count, st)) return count;
+    }
+    return 2;
+}
+
+// The float values x, x + d, (x + d) + d, ... that a one-pixel loop adding d gives, handed
+// out in runs: inside a run (LinearFloatRun's) the k-th value is float(Base() + k·Step()),
+// exactly, so that a caller can work out many values at once and wait on no chain of
+// additions; where no run of eight or more values starts, the next eight come from the chain
+// itself.
+class FloatSteps {
+  public:
+    FloatSteps() = default;
+    FloatSteps(float x, float d) : next_(x), d_(d) {}
+
+    // The values left in the current run, a new run started where the last one is used up;
+    // 0 while the values come from the chain.
+    int Ready() {
+        if (k_ == len_ && chain_ == 0) Start();
+        return len_ - k_;
+    }
+    // The next value is float(Base() + At()·Step()), the one after it At() + 1, ...
+    double Base() const { return base_; }
+    double Step() const { return step_; }
+    int At() const { return k_; }
+    // Passes over `count` values of the current run (count <= Ready()).
+    void Skip(int count) { k_ += count; }
+
+    float Next() {
+        if (Ready() > 0) return static_cast<float>(base_ + static_cast<double>(k_++) * step_);
+        --chain_;
+        const float v = next_;
+        next_ = v + d_;
+        return v;
+    }
+
+  private:
+    static constexpr int kLimit = 1 << 16;
+    void Start() {
+        double step = 0;
+        const int n = LinearFloatRun(next_, d_, kLimit, step);
+        len_ = k_ = 0;
+        if (n < 8) {
+            chain_ = 8;
+            return;
+        }
+        base_ = next_;
+        step_ = step;
+        len_ = n;
+        // The value after the run, as the chain reaches it: the run's last value plus d.
+        next_ = static_cast<float>(base_ + static_cast<double>(n - 1) * step_) + d_;
+    }
+
+    float next_ = 0, d_ = 0;
+    double base_ = 0, step_ = 0;
+    int len_ = 0, k_ = 0, chain_ = 0;
+};
+
 }  // namespace soft3d

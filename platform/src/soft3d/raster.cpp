@@ -119,6 +119,9 @@ struct SpanCtx {
     bool gatherTexels;
     bool colorKey;
     uint32_t keyLow, keyHigh;
+    // All three vertices of the triangle are white: the texel is drawn as it is (the eight-lane
+    // kernels skip the product; the others need not look).
+    bool white;
     // fog
     uint32_t fogR, fogG, fogB;
     // depth and blending
@@ -1308,6 +1311,9 @@ bool BeginTriangle(const Image& target, const Depth& depth, const State& state, 
     const int lanes = !s.textured || s.ctx.pow2 ? gSpanLanes : 1;
     s.kernels = PickKernel(target.format, s.zk, s.texKind, s.fog, blend, lanes);
     s.useA = blend;
+    // Every row's colour is then 255 exactly: the plane equations of equal values have no
+    // slope, and the guard band's clipping interpolates between equal values.
+    s.ctx.white = s.textured && (a.color & b.color & c.color & 0xFFFFFFu) == 0xFFFFFFu;
     // Texture coordinates are moved by a whole number of repeats near 0 (wrap addressing makes
     // that invisible), which keeps the per-pixel float terms small.
     double uOff = 0, vOff = 0;
