@@ -88,26 +88,27 @@ inline bool LinearFloatSteps(float x, float d, int count, double& step) {
 }
 
 // How many of the values x, x + d, (x + d) + d, ... (x the first) LinearFloatSteps gives in
-// closed form, at most `limit`: the run of them that stays inside the binade of x. At least 1
-// (x itself); with more, `step` is set to D.
+// closed form, at most `limit`: the run of them that stays a unit inside the binade of x,
+// counted in whole units. At least 1 (x itself); with more, `step` is set to D.
 inline int LinearFloatRun(float x, float d, int limit, double& step) {
-    if (limit < 2 || !LinearFloatSteps(x, d, 2, step)) return 1;
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const int e = static_cast<int>((bits >> 23) & 255);
-    const double low = PowerOfTwo(e - 127), high = 2 * low, u = PowerOfTwo(e - 150);
-    const double sign = x > 0 ? 1.0 : -1.0, ax = x * sign, s = step * sign;
-    // The last k whose value x + k·D stays a unit inside the binade.
-    double k = limit;
-    if (s > 0) k = std::floor((high - u - ax) / s);
-    if (s < 0) k = std::floor((ax - (low + u)) / -s);
-    int count = static_cast<int>(std::clamp(k, 1.0, static_cast<double>(limit - 1))) + 1;
-    // The division may have rounded up: LinearFloatSteps has the last word.
-    for (int tries = 0; tries < 3 && count > 2; ++tries, --count) {
-        double st;
-        if (LinearFloatSteps(x, d, count, st)) return count;
-    }
-    return 2;
+    if (limit < 2 || e == 0 || e == 255 || !std::isfinite(d)) return 1;
+    const double units = static_cast<double>(d) * PowerOfTwo(150 - e);
+    if (!(std::fabs(units) < 0x1p51)) return 1;
+    const double whole = (units + 0x1.8p52) - 0x1.8p52;
+    if (std::fabs(units - whole) == 0.5) return 1;
+    step = whole * PowerOfTwo(e - 150);
+    // In units, |x| is a, the step w (positive away from zero); every value after x must lie
+    // in [2^23 + 1, 2^24 - 1].
+    const int64_t a = (bits & 0x7FFFFF) | 0x800000;
+    const int64_t w = static_cast<int64_t>(whole) * (x > 0 ? 1 : -1);
+    int64_t after = limit;  // values after x that stay inside
+    if (w > 0) after = ((int64_t{1} << 24) - 1 - a) / w;
+    if (w < 0) after = (a - (int64_t{1} << 23) - 1) / -w;
+    if (w == 0 && a == (int64_t{1} << 23)) after = 0;
+    return static_cast<int>(std::min<int64_t>(after, limit - 1)) + 1;
 }
 
 // The float values x, x + d, (x + d) + d, ... that a one-pixel loop adding d gives, handed
@@ -122,7 +123,7 @@ class FloatSteps {
 
     // The values left in the current run, a new run started where the last one is used up;
     // 0 while the values come from the chain.
-    int Ready() {
+    [[gnu::always_inline]] int Ready() {
         if (k_ == len_ && chain_ == 0) Start();
         return len_ - k_;
     }
@@ -133,7 +134,7 @@ class FloatSteps {
     // Passes over `count` values of the current run (count <= Ready()).
     void Skip(int count) { k_ += count; }
 
-    float Next() {
+    [[gnu::always_inline]] float Next() {
         if (Ready() > 0) return static_cast<float>(base_ + static_cast<double>(k_++) * step_);
         --chain_;
         const float v = next_;
@@ -143,7 +144,7 @@ class FloatSteps {
 
   private:
     static constexpr int kLimit = 1 << 16;
-    void Start() {
+    [[gnu::noinline]] void Start() {
         double step = 0;
         const int n = LinearFloatRun(next_, d_, kLimit, step);
         len_ = k_ = 0;

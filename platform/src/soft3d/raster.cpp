@@ -1309,7 +1309,10 @@ bool BeginTriangle(const Image& target, const Depth& depth, const State& state, 
         (a.color >> 24) == 255 && (b.color >> 24) == 255 && (c.color >> 24) == 255)
         blend = false;
     const int lanes = !s.textured || s.ctx.pow2 ? gSpanLanes : 1;
-    s.kernels = PickKernel(target.format, s.zk, s.texKind, s.fog, blend, lanes);
+    // Fog factors of 255 at every vertex leave every colour as it is (round(c·255 / 255) is
+    // c): the kernel without fog draws the same.
+    const bool fog = s.fog && ((a.specular & b.specular & c.specular) >> 24) != 255;
+    s.kernels = PickKernel(target.format, s.zk, s.texKind, fog, blend, lanes);
     s.useA = blend;
     // Every row's colour is then 255 exactly: the plane equations of equal values have no
     // slope, and the guard band's clipping interpolates between equal values.

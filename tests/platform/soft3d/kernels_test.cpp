@@ -50,7 +50,8 @@ struct TexCase {
     Fmt format;
     int width, height;
     bool keyed, perspective;
-    bool white = false;  // every vertex white (alpha and fog factor still vary)
+    bool white = false;  // every vertex white (alpha still varies)
+    bool clear = false;  // every vertex's fog factor 255: fog changes nothing
 };
 const TexCase kTextures[] = {
     {"untextured", Fmt::RGB565, 0, 0, false, false},
@@ -58,7 +59,7 @@ const TexCase kTextures[] = {
     {"555 5x3 keyed perspective", Fmt::RGB555, 5, 3, true, true},
     {"8888 16x4 keyed affine", Fmt::XRGB8888, 16, 4, true, false},
     // Textures drawn as they are, under white vertices.
-    {"555 16x16 perspective white", Fmt::RGB555, 16, 16, false, true, true},
+    {"555 16x16 perspective white clear", Fmt::RGB555, 16, 16, false, true, true, true},
     {"8888 8x8 keyed perspective white", Fmt::XRGB8888, 8, 8, true, true, true},
 };
 
@@ -92,7 +93,7 @@ const DepthMode kDepths[] = {
 // The scene: triangles of every size, some leaving the target, some opaque (which the usual
 // blend leaves out), with fog factors, depths and texture coordinates all over their ranges;
 // then a few line strips.
-std::vector<D3DTLVERTEX> SceneTriangles(bool white) {
+std::vector<D3DTLVERTEX> SceneTriangles(bool white, bool clear) {
     std::mt19937 rng(2026);
     std::uniform_real_distribution<float> pos(-12.0f, 76.0f), small(-6.0f, 6.0f);
     std::uniform_real_distribution<float> z(-0.1f, 1.1f), w(0.2f, 1.5f), uv(-3.0f, 3.0f);
@@ -108,6 +109,7 @@ std::vector<D3DTLVERTEX> SceneTriangles(bool white) {
             v.push_back(V(x, y, z(rng), a << 24 | byte(rng) << 16 | byte(rng) << 8 | byte(rng),
                           uv(rng), uv(rng), w(rng), byte(rng) << 24));
             if (white) v.back().color |= 0xFFFFFF;
+            if (clear) v.back().specular |= 0xFF000000;
         }
     }
     return v;
@@ -144,9 +146,10 @@ IDirectDrawSurface* MakeTexture(IDirectDraw* dd, const TexCase& t) {
 
 // One hash of the colour and depth buffers per state, folded into the hash of its group.
 uint64_t RenderGroup(Fmt fmt, const TexCase& tc) {
-    static const std::vector<D3DTLVERTEX> scene = SceneTriangles(false),
-                                          whiteScene = SceneTriangles(true), lines = SceneLines();
-    const std::vector<D3DTLVERTEX>& tris = tc.white ? whiteScene : scene;
+    static const std::vector<D3DTLVERTEX> scene = SceneTriangles(false, false),
+                                          white = SceneTriangles(true, false),
+                                          clear = SceneTriangles(true, true), lines = SceneLines();
+    const std::vector<D3DTLVERTEX>& tris = tc.clear ? clear : tc.white ? white : scene;
     const int W = 64, H = 48, bytes = fmt == Fmt::XRGB8888 ? 4 : 2;
     uint64_t group = 0xCBF29CE484222325ull;
     for (const DepthMode& dm : kDepths)
@@ -210,9 +213,9 @@ const GroupHash kGroups[] = {
     {Fmt::XRGB8888, "8888", 1, 0x876840035BB6A3B1ull},
     {Fmt::XRGB8888, "8888", 2, 0x0753730A88AC17E5ull},
     {Fmt::XRGB8888, "8888", 3, 0x4FD4936D6D006B0Cull},
-    {Fmt::RGB565, "565", 4, 0x8BB8C9ABADC6F02Eull},
-    {Fmt::RGB555, "555", 4, 0xC779F337798B16B8ull},
-    {Fmt::XRGB8888, "8888", 4, 0x174067EFC3D05DE3ull},
+    {Fmt::RGB565, "565", 4, 0x30DA77097084D873ull},
+    {Fmt::RGB555, "555", 4, 0x9709481EA70F2C9Cull},
+    {Fmt::XRGB8888, "8888", 4, 0x1103F67AC0B9CFAFull},
     {Fmt::RGB565, "565", 5, 0x23DBCE5B0200EAE2ull},
     {Fmt::RGB555, "555", 5, 0x1A7D673847C7CEDDull},
     {Fmt::XRGB8888, "8888", 5, 0x664CE05301E79F83ull},
@@ -304,7 +307,19 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     for (int i = 0; i < 20000; ++i) {
         const float x = std::ldexp(mant(rng), scale(rng));
         const float d = x * std::ldexp(mant(rng), static_cast<int>(ratio(rng)));
-        check(x, d, len(rng));
+        const int count = len(rng);
+        check(x, d, count);
+        // A run is as long as the closed form holds, and no longer.
+        double step = 0, want = 0;
+        const int run = soft3d::LinearFloatRun(x, d, count + 1, step);
+        if (run > 1) {
+            ASSERT_TRUE(soft3d::LinearFloatSteps(x, d, run, want) && want == step)
+                << "x " << x << " d " << d << " run " << run;
+        }
+        if (run <= count) {
+            ASSERT_FALSE(soft3d::LinearFloatSteps(x, d, run + 1, want))
+                << "x " << x << " d " << d << " run " << run;
+        }
     }
     const float u = std::ldexp(1.0f, -24);
     check(0.75f, 0.001f, 3000);            // up through several binades
