@@ -563,16 +563,29 @@ namespace x8 {
 
 #pragma GCC pop_options
 
-// The same in AVX-512 (eight lanes still, with lane masks), where the processor has it.
+// The same in AVX-512 with lane masks, sixteen lanes, where the processor has it; rows of
+// eight pixels or fewer take eight.
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 
+namespace m8 {
+#define SOFT3D_MASKED 1
+#define SOFT3D_LANES 8
+#define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_LANES
+#undef SOFT3D_MASKED
+}  // namespace m8
+
 namespace x16 {
+#define SOFT3D_LANES 16
 #define SOFT3D_MASKED 1
 #define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
 #include "soft3d/raster_x8.inc"
 #undef SOFT3D_TARGET
 #undef SOFT3D_MASKED
+#undef SOFT3D_LANES
 }  // namespace x16
 
 #pragma GCC pop_options
