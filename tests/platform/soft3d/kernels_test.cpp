@@ -288,7 +288,8 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
             int m = 1;
             if (f.Ready() >= 8 && rng() % 4 != 0) {
                 for (int j = 0; j < 8; ++j)
-                    got[j] = static_cast<float>(f.Base() + static_cast<double>(f.At() + j) * f.Step());
+                    got[j] =
+                        static_cast<float>(f.Base() + static_cast<double>(f.At() + j) * f.Step());
                 f.Skip(8);
                 m = 8;
             } else {
@@ -322,10 +323,10 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
         }
     }
     const float u = std::ldexp(1.0f, -24);
-    check(0.75f, 0.001f, 3000);            // up through several binades
-    check(3.0f, -0.004f, 2000);            // down through them and past zero
-    check(0.75f, 0.5f * u, 100);           // halfway between two units
-    check(1.0f, -0.3f * u, 100);           // rounds into the binade below
+    check(0.75f, 0.001f, 3000);   // up through several binades
+    check(3.0f, -0.004f, 2000);   // down through them and past zero
+    check(0.75f, 0.5f * u, 100);  // halfway between two units
+    check(1.0f, -0.3f * u, 100);  // rounds into the binade below
     check(0.0f, 0.01f, 100);
     check(1e-40f, 1e-41f, 100);
     check(0.75f, 0.0f, 100);
