@@ -87,4 +87,81 @@ inline bool LinearFloatSteps(float x, float d, int count, double& step) {
     return std::min(first, last) >= low + u && std::max(first, last) <= high - u;
 }
 
+// How many of the values x, x + d, (x + d) + d, ... (x the first) LinearFloatSteps gives in
+// closed form, at most `limit`: the run of them that stays a unit inside the binade of x,
+// counted in whole units. At least 1 (x itself); with more, `step` is set to D.
+inline int LinearFloatRun(float x, float d, int limit, double& step) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 255);
+    if (limit < 2 || e == 0 || e == 255 || !std::isfinite(d)) return 1;
+    const double units = static_cast<double>(d) * PowerOfTwo(150 - e);
+    if (!(std::fabs(units) < 0x1p51)) return 1;
+    const double whole = (units + 0x1.8p52) - 0x1.8p52;
+    if (std::fabs(units - whole) == 0.5) return 1;
+    step = whole * PowerOfTwo(e - 150);
+    // In units, |x| is a, the step w (positive away from zero); every value after x must lie
+    // in [2^23 + 1, 2^24 - 1].
+    const int64_t a = (bits & 0x7FFFFF) | 0x800000;
+    const int64_t w = static_cast<int64_t>(whole) * (x > 0 ? 1 : -1);
+    int64_t after = limit;  // values after x that stay inside
+    if (w > 0) after = ((int64_t{1} << 24) - 1 - a) / w;
+    if (w < 0) after = (a - (int64_t{1} << 23) - 1) / -w;
+    if (w == 0 && a == (int64_t{1} << 23)) after = 0;
+    return static_cast<int>(std::min<int64_t>(after, limit - 1)) + 1;
+}
+
+// The float values x, x + d, (x + d) + d, ... that a one-pixel loop adding d gives, handed
+// out in runs: inside a run (LinearFloatRun's) the k-th value is float(Base() + k·Step()),
+// exactly, so that a caller can work out many values at once and wait on no chain of
+// additions; where no run of eight or more values starts, the next eight come from the chain
+// itself.
+class FloatSteps {
+  public:
+    FloatSteps() = default;
+    FloatSteps(float x, float d) : next_(x), d_(d) {}
+
+    // The values left in the current run, a new run started where the last one is used up;
+    // 0 while the values come from the chain.
+    [[gnu::always_inline]] int Ready() {
+        if (k_ == len_ && chain_ == 0) Start();
+        return len_ - k_;
+    }
+    // The next value is float(Base() + At()·Step()), the one after it At() + 1, ...
+    double Base() const { return base_; }
+    double Step() const { return step_; }
+    int At() const { return k_; }
+    // Passes over `count` values of the current run (count <= Ready()).
+    void Skip(int count) { k_ += count; }
+
+    [[gnu::always_inline]] float Next() {
+        if (Ready() > 0) return static_cast<float>(base_ + static_cast<double>(k_++) * step_);
+        --chain_;
+        const float v = next_;
+        next_ = v + d_;
+        return v;
+    }
+
+  private:
+    static constexpr int kLimit = 1 << 16;
+    [[gnu::noinline]] void Start() {
+        double step = 0;
+        const int n = LinearFloatRun(next_, d_, kLimit, step);
+        len_ = k_ = 0;
+        if (n < 8) {
+            chain_ = 8;
+            return;
+        }
+        base_ = next_;
+        step_ = step;
+        len_ = n;
+        // The value after the run, as the chain reaches it: the run's last value plus d.
+        next_ = static_cast<float>(base_ + static_cast<double>(n - 1) * step_) + d_;
+    }
+
+    float next_ = 0, d_ = 0;
+    double base_ = 0, step_ = 0;
+    int len_ = 0, k_ = 0, chain_ = 0;
+};
+
 }  // namespace soft3d

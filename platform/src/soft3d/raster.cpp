@@ -119,6 +119,9 @@ struct SpanCtx {
     bool gatherTexels;
     bool colorKey;
     uint32_t keyLow, keyHigh;
+    // All three vertices of the triangle are white: the texel is drawn as it is (the eight-lane
+    // kernels skip the product; the others need not look).
+    bool white;
     // fog
     uint32_t fogR, fogG, fogB;
     // depth and blending
@@ -560,16 +563,29 @@ namespace x8 {
 
 #pragma GCC pop_options
 
-// The same in AVX-512 (eight lanes still, with lane masks), where the processor has it.
+// The same in AVX-512 with lane masks, sixteen lanes, where the processor has it; rows of
+// eight pixels or fewer take eight.
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512dq")
 
+namespace m8 {
+#define SOFT3D_MASKED 1
+#define SOFT3D_LANES 8
+#define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
+#include "soft3d/raster_x8.inc"
+#undef SOFT3D_TARGET
+#undef SOFT3D_LANES
+#undef SOFT3D_MASKED
+}  // namespace m8
+
 namespace x16 {
+#define SOFT3D_LANES 16
 #define SOFT3D_MASKED 1
 #define SOFT3D_TARGET "avx2,avx512f,avx512bw,avx512vl,avx512dq"
 #include "soft3d/raster_x8.inc"
 #undef SOFT3D_TARGET
 #undef SOFT3D_MASKED
+#undef SOFT3D_LANES
 }  // namespace x16
 
 #pragma GCC pop_options
@@ -1306,8 +1322,14 @@ bool BeginTriangle(const Image& target, const Depth& depth, const State& state, 
         (a.color >> 24) == 255 && (b.color >> 24) == 255 && (c.color >> 24) == 255)
         blend = false;
     const int lanes = !s.textured || s.ctx.pow2 ? gSpanLanes : 1;
-    s.kernels = PickKernel(target.format, s.zk, s.texKind, s.fog, blend, lanes);
+    // Fog factors of 255 at every vertex leave every colour as it is (round(c·255 / 255) is
+    // c): the kernel without fog draws the same.
+    const bool fog = s.fog && ((a.specular & b.specular & c.specular) >> 24) != 255;
+    s.kernels = PickKernel(target.format, s.zk, s.texKind, fog, blend, lanes);
     s.useA = blend;
+    // Every row's colour is then 255 exactly: the plane equations of equal values have no
+    // slope, and the guard band's clipping interpolates between equal values.
+    s.ctx.white = s.textured && (a.color & b.color & c.color & 0xFFFFFFu) == 0xFFFFFFu;
     // Texture coordinates are moved by a whole number of repeats near 0 (wrap addressing makes
     // that invisible), which keeps the per-pixel float terms small.
     double uOff = 0, vOff = 0;

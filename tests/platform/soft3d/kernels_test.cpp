@@ -3,6 +3,8 @@
 // under each state, and the colour and depth buffers are hashed. The hashes of each target
 // format and texture, over all their states, were taken from that first loop.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -48,12 +50,17 @@ struct TexCase {
     Fmt format;
     int width, height;
     bool keyed, perspective;
+    bool white = false;  // every vertex white (alpha still varies)
+    bool clear = false;  // every vertex's fog factor 255: fog changes nothing
 };
 const TexCase kTextures[] = {
     {"untextured", Fmt::RGB565, 0, 0, false, false},
     {"565 8x8 perspective", Fmt::RGB565, 8, 8, false, true},
     {"555 5x3 keyed perspective", Fmt::RGB555, 5, 3, true, true},
     {"8888 16x4 keyed affine", Fmt::XRGB8888, 16, 4, true, false},
+    // Textures drawn as they are, under white vertices.
+    {"555 16x16 perspective white clear", Fmt::RGB555, 16, 16, false, true, true, true},
+    {"8888 8x8 keyed perspective white", Fmt::XRGB8888, 8, 8, true, true, true},
 };
 
 struct BlendPair {
@@ -86,7 +93,7 @@ const DepthMode kDepths[] = {
 // The scene: triangles of every size, some leaving the target, some opaque (which the usual
 // blend leaves out), with fog factors, depths and texture coordinates all over their ranges;
 // then a few line strips.
-std::vector<D3DTLVERTEX> SceneTriangles() {
+std::vector<D3DTLVERTEX> SceneTriangles(bool white, bool clear) {
     std::mt19937 rng(2026);
     std::uniform_real_distribution<float> pos(-12.0f, 76.0f), small(-6.0f, 6.0f);
     std::uniform_real_distribution<float> z(-0.1f, 1.1f), w(0.2f, 1.5f), uv(-3.0f, 3.0f);
@@ -101,6 +108,8 @@ std::vector<D3DTLVERTEX> SceneTriangles() {
             const uint32_t a = opaque ? 255 : byte(rng);
             v.push_back(V(x, y, z(rng), a << 24 | byte(rng) << 16 | byte(rng) << 8 | byte(rng),
                           uv(rng), uv(rng), w(rng), byte(rng) << 24));
+            if (white) v.back().color |= 0xFFFFFF;
+            if (clear) v.back().specular |= 0xFF000000;
         }
     }
     return v;
@@ -137,7 +146,10 @@ IDirectDrawSurface* MakeTexture(IDirectDraw* dd, const TexCase& t) {
 
 // One hash of the colour and depth buffers per state, folded into the hash of its group.
 uint64_t RenderGroup(Fmt fmt, const TexCase& tc) {
-    static const std::vector<D3DTLVERTEX> tris = SceneTriangles(), lines = SceneLines();
+    static const std::vector<D3DTLVERTEX> scene = SceneTriangles(false, false),
+                                          white = SceneTriangles(true, false),
+                                          clear = SceneTriangles(true, true), lines = SceneLines();
+    const std::vector<D3DTLVERTEX>& tris = tc.clear ? clear : tc.white ? white : scene;
     const int W = 64, H = 48, bytes = fmt == Fmt::XRGB8888 ? 4 : 2;
     uint64_t group = 0xCBF29CE484222325ull;
     for (const DepthMode& dm : kDepths)
@@ -201,6 +213,12 @@ const GroupHash kGroups[] = {
     {Fmt::XRGB8888, "8888", 1, 0x876840035BB6A3B1ull},
     {Fmt::XRGB8888, "8888", 2, 0x0753730A88AC17E5ull},
     {Fmt::XRGB8888, "8888", 3, 0x4FD4936D6D006B0Cull},
+    {Fmt::RGB565, "565", 4, 0x30DA77097084D873ull},
+    {Fmt::RGB555, "555", 4, 0x9709481EA70F2C9Cull},
+    {Fmt::XRGB8888, "8888", 4, 0x1103F67AC0B9CFAFull},
+    {Fmt::RGB565, "565", 5, 0x23DBCE5B0200EAE2ull},
+    {Fmt::RGB555, "555", 5, 0x1A7D673847C7CEDDull},
+    {Fmt::XRGB8888, "8888", 5, 0x664CE05301E79F83ull},
 };
 
 // The division-free roundings against the division they replace, over every value their
@@ -255,6 +273,65 @@ TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
     EXPECT_FALSE(check(0.0f, 0.01f, 8));
     EXPECT_FALSE(check(1e-40f, 0.0f, 8));
     EXPECT_TRUE(check(0.75f, 1e-30f, 900));
+}
+
+// The values FloatSteps hands out, one at a time or eight at once from a run as the eight-lane
+// rows take them, against the chain of additions bit for bit: random starts and steps over
+// many scales and signs (rows that cross binades, and zero), and the steps no run takes.
+TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
+    std::mt19937 rng(4748);
+    auto check = [&](float x, float d, int count) {
+        soft3d::FloatSteps f(x, d);
+        float a = x;
+        for (int k = 0; k < count;) {
+            float got[8];
+            int m = 1;
+            if (f.Ready() >= 8 && rng() % 4 != 0) {
+                for (int j = 0; j < 8; ++j)
+                    got[j] =
+                        static_cast<float>(f.Base() + static_cast<double>(f.At() + j) * f.Step());
+                f.Skip(8);
+                m = 8;
+            } else {
+                got[0] = f.Next();
+            }
+            for (int j = 0; j < m && k < count; ++j, ++k, a += d)
+                if (std::memcmp(&got[j], &a, sizeof a) != 0) {
+                    ADD_FAILURE() << "x " << x << " d " << d << " value " << k << ": chain " << a
+                                  << ", stepped " << got[j];
+                    return;
+                }
+        }
+    };
+    std::uniform_real_distribution<float> mant(-1.0f, 1.0f), ratio(-14.0f, 2.0f);
+    std::uniform_int_distribution<int> scale(-20, 12), len(1, 1200);
+    for (int i = 0; i < 20000; ++i) {
+        const float x = std::ldexp(mant(rng), scale(rng));
+        const float d = x * std::ldexp(mant(rng), static_cast<int>(ratio(rng)));
+        const int count = len(rng);
+        check(x, d, count);
+        // A run is as long as the closed form holds, and no longer.
+        double step = 0, want = 0;
+        const int run = soft3d::LinearFloatRun(x, d, count + 1, step);
+        if (run > 1) {
+            ASSERT_TRUE(soft3d::LinearFloatSteps(x, d, run, want) && want == step)
+                << "x " << x << " d " << d << " run " << run;
+        }
+        if (run <= count) {
+            ASSERT_FALSE(soft3d::LinearFloatSteps(x, d, run + 1, want))
+                << "x " << x << " d " << d << " run " << run;
+        }
+    }
+    const float u = std::ldexp(1.0f, -24);
+    check(0.75f, 0.001f, 3000);   // up through several binades
+    check(3.0f, -0.004f, 2000);   // down through them and past zero
+    check(0.75f, 0.5f * u, 100);  // halfway between two units
+    check(1.0f, -0.3f * u, 100);  // rounds into the binade below
+    check(0.0f, 0.01f, 100);
+    check(1e-40f, 1e-41f, 100);
+    check(0.75f, 0.0f, 100);
+    // The runs are there to be taken.
+    EXPECT_GE(soft3d::FloatSteps(0.75f, 0.001f).Ready(), 8);
 }
 
 // Each blend code's factor against the device's table of factors, for every source, alpha
