@@ -279,8 +279,10 @@ bool DriveRoot(char drive, std::string* root) {
     return true;
 }
 
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent) {
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
+                     FoundStat* found) {
     if (absent) *absent = false;
+    if (found) found->known = false;
     std::string root;
     if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -323,6 +325,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent)
     }
     if (from == n) {
         *linuxPath = written;
+        if (found && n > 0 && !S_ISLNK(st.st_mode)) *found = FoundStat{true, st};
         return true;
     }
     // The first part that was looked at as written and is not there (none: the walk starts
@@ -356,11 +359,15 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent)
     }
     *linuxPath = cur;
     if (absent) *absent = missing;
+    // The last part found as written was looked at last: `st` is what lstat said of it.
+    if (found && !missing && curKnown && n > from && !S_ISLNK(st.st_mode))
+        *found = FoundStat{true, st};
     return true;
 }
 
 bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards, bool* absent,
-                       FullPath* fullOut) {
+                       FullPath* fullOut, FoundStat* found) {
+    if (found) found->known = false;
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -392,7 +399,7 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
         return false;
     }
     if (fullOut) *fullOut = full;
-    return FullPathToLinux(full, linuxPath, absent);
+    return FullPathToLinux(full, linuxPath, absent, found);
 }
 
 FullPath LinuxToFullPath(const std::string& linuxPath) {
