@@ -91,17 +91,6 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
-// when any later change must give the folder another time. A time without a fraction may come
-// from a filesystem that keeps whole seconds (or two), where a change in the same seconds
-// keeps the time: such a folder must have stood still a while longer.
-bool SettledBefore(const timespec& changed, const timespec& scanStart) {
-    time_t margin = changed.tv_nsec == 0 ? 3 : 0;
-    if (changed.tv_sec + margin != scanStart.tv_sec)
-        return changed.tv_sec + margin < scanStart.tv_sec;
-    return changed.tv_nsec < scanStart.tv_nsec;
-}
-
 // Folders scanned for a name in another case, kept while each stays the same folder (device
 // and inode) with the same change time: adding, removing or renaming an entry changes it.
 struct FolderCache {
@@ -171,6 +160,17 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
 }
 
 }  // namespace
+
+// Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
+// when any later change must give the folder another time. A time without a fraction may come
+// from a filesystem that keeps whole seconds (or two), where a change in the same seconds
+// keeps the time: such a folder must have stood still a while longer.
+bool SettledBefore(const timespec& changed, const timespec& scanStart) {
+    time_t margin = changed.tv_nsec == 0 ? 3 : 0;
+    if (changed.tv_sec + margin != scanStart.tv_sec)
+        return changed.tv_sec + margin < scanStart.tv_sec;
+    return changed.tv_nsec < scanStart.tv_nsec;
+}
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {
     if (dir.empty()) return "/" + name;

@@ -34,6 +34,11 @@ std::string FullPathSystemText(const FullPath& path);
 // WYN_DRIVE_<letter> takes. Its disc is the folder WYN_CDROM names (none: no disc).
 char CdDriveLetter();
 
+// Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
+// kept for as long as the folder keeps that change time: only when any later change must give
+// it another time (a time in whole seconds may come from a filesystem that keeps no finer).
+bool SettledBefore(const timespec& changed, const timespec& scanStart);
+
 // The Linux folder standing for `drive` (C: is "/"). Returns false when the drive does not exist.
 bool DriveRoot(char drive, std::string* root);
 
