@@ -23,8 +23,8 @@ std::string Find(tagVALUAREA* ctx, const std::string& name, BYTE** text, bool* f
     *text = nullptr;
     *failed = false;
     std::string dir = std::string(ctx->execdir) + "\\";
-    for (const std::string& path :
-         {name, name + ".SNB", dir + name, dir + name + ".SNB", name + ".SNA", dir + name + ".SNA"}) {
+    for (const std::string& path : {name, name + ".SNB", dir + name, dir + name + ".SNB",
+                                    name + ".SNA", dir + name + ".SNA"}) {
         if (path.size() >= MAX_PATH) continue;
         if (path.back() == 'B') {
             if (VSKFILE_Exist(ctx->hwnd, path.c_str())) return path;

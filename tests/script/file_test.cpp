@@ -69,10 +69,8 @@ TEST(VskFileOpening, TryReadBlockReadsWhatOpensAndSaysNothingOfTheRest) {
         const char* name;
         const char* bytes;  // nullptr: does not open
     };
-    const Case kCases[] = {{"plain.txt", "plain"},
-                           {"PLAIN.TXT", "plain"},
-                           {"data\\b.txt", "packed b"},
-                           {"missing.txt", nullptr},
+    const Case kCases[] = {{"plain.txt", "plain"},      {"PLAIN.TXT", "plain"},
+                           {"data\\b.txt", "packed b"}, {"missing.txt", nullptr},
                            {"data\\a.txt", nullptr},  // an archive without the entry
                            {"nofolder\\x.txt", nullptr}};
     Boxes boxes;

@@ -279,8 +279,7 @@ bool DriveRoot(char drive, std::string* root) {
     return true;
 }
 
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
-                     FoundStat* found) {
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent, FoundStat* found) {
     if (absent) *absent = false;
     if (found) found->known = false;
     std::string root;
