@@ -691,6 +691,26 @@ struct Whole {
         }
         return end;
     }
+    if (target && whole.base && !out) {
+        // Another variable's number stored: its record (a whole number's, mode and all) with
+        // the new number and the count of stores moved on. Read field by field, as the
+        // statements before wrote them: a wider read of words just written in part would wait
+        // for those writes to land.
+        const tagVALUE* base = whole.base;
+        const WORD flag = WORD(base->flag + 1);
+        const DWORD pad = base->pad;
+        const uint64_t w2 = base->word[2], w3 = base->word[3];
+        const DWORD_PTR reserved = base->reserved;
+        Release(ctx, target);
+        target->mode = VSK_MODE_NUMBER;
+        target->flag = flag;
+        target->pad = pad;
+        StoreWhole(target, whole.v);
+        target->word[2] = w2;
+        target->word[3] = w3;
+        target->reserved = reserved;
+        return end;
+    }
     tagVALUE value;
     if (whole.base) {
         std::memcpy(&value, whole.base, sizeof value);

@@ -16,12 +16,27 @@ namespace {
 
 // The first that exists of N, N.SNB, <execdir>\N, <execdir>\N.SNB, N.SNA, <execdir>\N.SNA
 // (a compiled file wins over a source), or "". The bare names are asked once: a second round
-// for the sources would find them only where the first did not.
-std::string Find(tagVALUAREA* ctx, const std::string& name) {
+// for the sources would find them only where the first did not. A source is read as it is
+// found (`*text`, a block the caller frees), in the same open; a compiled file is only found.
+// `*failed`: a source opened and could not be read (its box shown).
+std::string Find(tagVALUAREA* ctx, const std::string& name, BYTE** text, bool* failed) {
+    *text = nullptr;
+    *failed = false;
     std::string dir = std::string(ctx->execdir) + "\\";
-    for (const std::string& path :
-         {name, name + ".SNB", dir + name, dir + name + ".SNB", name + ".SNA", dir + name + ".SNA"})
-        if (path.size() < MAX_PATH && VSKFILE_Exist(ctx->hwnd, path.c_str())) return path;
+    for (const std::string& path : {name, name + ".SNB", dir + name, dir + name + ".SNB",
+                                    name + ".SNA", dir + name + ".SNA"}) {
+        if (path.size() >= MAX_PATH) continue;
+        if (path.back() == 'B') {
+            if (VSKFILE_Exist(ctx->hwnd, path.c_str())) return path;
+            continue;
+        }
+        int opened = 0;
+        *text = static_cast<BYTE*>(VSKFILE_TryReadBlock(ctx->hwnd, path.c_str(), 1, &opened));
+        if (opened) {
+            *failed = !*text;
+            return path;
+        }
+    }
     return {};
 }
 
@@ -48,22 +63,23 @@ int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name) {
     char upper[MAX_PATH];
     std::snprintf(upper, sizeof upper, "%s", name);
     vsk::UpperInPlace(upper);
-    std::string path = Find(ctx, upper);
+    BYTE* text = nullptr;
+    bool failed = false;
+    std::string path = Find(ctx, upper, &text, &failed);
     if (path.empty()) {
         // Let the file library say what is wrong with the name.
         HFILE file = VSKFILE_ReadOpen(ctx->hwnd, upper);
         if (!file) return 0;
         VSKFILE_Close(ctx->hwnd, file);
-        path = Find(ctx, upper);
+        path = Find(ctx, upper, &text, &failed);
         if (path.empty()) return 0;
     }
+    if (failed) return 0;
     BYTE* code = nullptr;
     size_t used = 0;  // bytes of code, 0: the whole block
     if (path.back() == 'B') {
         code = VSKCOMP_Unpack(ctx->hwnd, path.c_str());
     } else {
-        auto* text = static_cast<BYTE*>(VSKFILE_ReadBlock(ctx->hwnd, path.c_str(), 1));
-        if (!text) return 0;
         tagCOMPBLOCK job{};
         job.hwnd = ctx->hwnd;
         std::snprintf(job.name, sizeof job.name, "%s", upper);

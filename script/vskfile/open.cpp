@@ -169,9 +169,10 @@ int WINAPI VSKFILE_Write(HWND hwnd, HFILE file, const void* buffer, DWORD n) {
                     [&](LONG bytes) { return _hwrite(file, static_cast<LPCSTR>(buffer), bytes); });
 }
 
-void* WINAPI VSKFILE_ReadBlock(HWND hwnd, LPCSTR name, int flag) {
-    HFILE f = VSKFILE_ReadOpen(hwnd, name);
-    if (!f) return nullptr;
+namespace {
+
+// The whole of the file open for reading at `f`, as VSKFILE_ReadBlock makes it.
+void* ReadWhole(HWND hwnd, HFILE f, int flag) {
     DWORD size = SpanOf(f).size;
     auto* block = static_cast<BYTE*>(VSKTASK_AllocMemory(hwnd, SIZE_T(size) + (flag ? 2 : 0)));
     if (!block) {
@@ -188,6 +189,23 @@ void* WINAPI VSKFILE_ReadBlock(HWND hwnd, LPCSTR name, int flag) {
         block[size + 1] = 0;
     }
     return block;
+}
+
+}  // namespace
+
+void* WINAPI VSKFILE_ReadBlock(HWND hwnd, LPCSTR name, int flag) {
+    HFILE f = VSKFILE_ReadOpen(hwnd, name);
+    return f ? ReadWhole(hwnd, f, flag) : nullptr;
+}
+
+void* WINAPI VSKFILE_TryReadBlock(HWND hwnd, LPCSTR name, int flag, int* opened) {
+    tagVFENTRY entry;
+    DWORD code = 0;
+    HFILE f = TryRead(Upper(name), &entry, &code);
+    if (opened) *opened = f ? 1 : 0;
+    if (!f) return nullptr;
+    Remember(f, Span{DWORD(Tell(f)), entry.size});
+    return ReadWhole(hwnd, f, flag);
 }
 
 int WINAPI VSKFILE_WriteBlock(HWND hwnd, LPCSTR name, const void* buffer, DWORD n) {

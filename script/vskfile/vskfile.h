@@ -52,6 +52,10 @@ VSKFILE_API int WINAPI VSKFILE_Write(HWND hwnd, HFILE file, const void* buffer, 
 // A task-library block holding the whole file, or NULL; with a nonzero flag two more bytes
 // 0x1A and 0x00 follow the data (so a text ends in its end mark and a 0).
 VSKFILE_API void* WINAPI VSKFILE_ReadBlock(HWND hwnd, LPCSTR name, int flag);
+// VSKFILE_ReadBlock for a file that may not be there: NULL without a box when the file does
+// not open (`*opened` 0); once it has opened, as VSKFILE_ReadBlock (`*opened` 1). One open
+// where asking VSKFILE_Exist first and reading afterwards would take two.
+VSKFILE_API void* WINAPI VSKFILE_TryReadBlock(HWND hwnd, LPCSTR name, int flag, int* opened);
 // Writes n bytes as a new file: 1 or 0.
 VSKFILE_API int WINAPI VSKFILE_WriteBlock(HWND hwnd, LPCSTR name, const void* buffer, DWORD n);
 

@@ -58,6 +58,42 @@ TEST(VskFileArchives, AnArchiveWithoutTheEntryFailsThoughThePlainFileExists) {
     EXPECT_EQ(VSKFILE_Size(nullptr, s.Sys("other\\none.txt").c_str()), 0u);
 }
 
+// A block of a file that may not be there: nothing and no box when it does not open; what
+// VSKFILE_ReadBlock gives when it does, through an archive too.
+TEST(VskFileOpening, TryReadBlockReadsWhatOpensAndSaysNothingOfTheRest) {
+    Scratch s;
+    s.Put("plain.txt", "plain");
+    s.Put("data.vfs", vfsmake::Build({{"B.TXT", Bytes("packed b")}}, 32));
+    s.Put("data/b.txt", "plain b");
+    struct Case {
+        const char* name;
+        const char* bytes;  // nullptr: does not open
+    };
+    const Case kCases[] = {{"plain.txt", "plain"},      {"PLAIN.TXT", "plain"},
+                           {"data\\b.txt", "packed b"}, {"missing.txt", nullptr},
+                           {"data\\a.txt", nullptr},  // an archive without the entry
+                           {"nofolder\\x.txt", nullptr}};
+    Boxes boxes;
+    for (const Case& c : kCases) {
+        int opened = -1;
+        void* block = VSKFILE_TryReadBlock(nullptr, s.Sys(c.name).c_str(), 1, &opened);
+        if (!c.bytes) {
+            EXPECT_EQ(block, nullptr) << c.name;
+            EXPECT_EQ(opened, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(opened, 1) << c.name;
+        ASSERT_NE(block, nullptr) << c.name;
+        std::vector<uint8_t> want = Bytes(c.bytes);
+        want.push_back(0x1A);
+        want.push_back(0);
+        EXPECT_EQ(VSKTASK_SizeMemory(nullptr, block), want.size()) << c.name;
+        EXPECT_EQ(Block(block, want.size()), want) << c.name;
+        VSKTASK_FreeMemory(nullptr, block);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST(VskFileOpening, RetryTriesAgainAndTheErrorTextNamesAnyCode) {
     Scratch s;
     Boxes boxes;

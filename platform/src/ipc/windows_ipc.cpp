@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -118,18 +119,53 @@ bool ReadPublished(const std::string& path, Published* p) {
     return true;
 }
 
+// The last look at the windows folder that found nothing of another process there, kept
+// while the folder stays the same folder with the same change time: another process
+// publishing a window (or one taking a window back, or a file of an ended process being
+// removed) changes it. Most looks (a tracer tool looked for before and after each script) find
+// nothing; they are answered without reading the folder.
+struct NoneSeen {
+    std::mutex m;
+    std::string dir;  // "" while nothing is kept
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec changed{};
+};
+NoneSeen& TheNoneSeen() {
+    static auto* n = new NoneSeen;
+    return *n;
+}
+
+bool SameFolderState(const NoneSeen& n, const std::string& dir, const struct stat& st) {
+    return n.dir == dir && n.dev == st.st_dev && n.ino == st.st_ino &&
+           n.changed.tv_sec == st.st_mtim.tv_sec && n.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // The windows other live processes publish; files of ended processes are removed on the way.
 std::vector<Published> ListPublished() {
     std::vector<Published> out;
-    std::string dir = WinDir();
-    if (dir.empty()) return out;
+    std::string runtime = wynplat::RuntimeDirLinux();
+    if (runtime.empty()) return out;
+    // No folder yet: nobody has published a window (a look makes nothing).
+    std::string dir = runtime + "/win";
+    timespec scanStart{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &scanStart);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    NoneSeen& none = TheNoneSeen();
+    {
+        std::lock_guard<std::mutex> g(none.m);
+        if (SameFolderState(none, dir, st)) return out;
+    }
     DIR* d = opendir(dir.c_str());
     if (!d) return out;
     std::map<std::string, bool> alive;
+    bool foreign = false;  // an entry of another process (or of none) was there
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;  // the folder itself, no process's window
         size_t dot = name.find('.');
+        if (dot == std::string::npos || name.compare(0, dot, SelfKey()) != 0) foreign = true;
         if (dot == std::string::npos || name.find(".part") != std::string::npos) continue;
         std::string key = name.substr(0, dot);
         if (key == SelfKey()) continue;
@@ -146,6 +182,15 @@ std::vector<Published> ListPublished() {
         if (ReadPublished(dir + "/" + name, &p)) out.push_back(std::move(p));
     }
     closedir(d);
+    std::lock_guard<std::mutex> g(none.m);
+    if (!foreign && wynplat::SettledBefore(st.st_mtim, scanStart)) {
+        none.dir = dir;
+        none.dev = st.st_dev;
+        none.ino = st.st_ino;
+        none.changed = st.st_mtim;
+    } else {
+        none.dir.clear();
+    }
     return out;
 }
 

@@ -147,9 +147,10 @@ BOOL WriteFileObject(const std::shared_ptr<void>& object, const void* buf, DWORD
 }  // namespace
 
 // Opens `linuxPath` as CreateFileA does; shared with the OpenFile family. `absent`: the
-// resolver has just found the path missing (nothing there to look at before the open).
+// resolver has just found the path missing (nothing there to look at before the open);
+// `found`: what it has just learnt of the path there (nothing to look at again).
 HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposition,
-                      DWORD attributes, bool absent = false) {
+                      DWORD attributes, bool absent = false, const FoundStat* found = nullptr) {
     int flags = O_CLOEXEC;
     bool wantRead = (access & GENERIC_READ) != 0 || (access & GENERIC_WRITE) == 0;
     bool wantWrite = (access & GENERIC_WRITE) != 0;
@@ -178,7 +179,13 @@ HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposit
             return INVALID_HANDLE_VALUE;
     }
     struct stat st;
-    bool existed = !absent && Exists(linuxPath, &st);
+    bool existed = false;
+    if (found && found->known) {
+        st = found->st;
+        existed = true;
+    } else {
+        existed = !absent && Exists(linuxPath, &st);
+    }
     if (existed && S_ISDIR(st.st_mode)) {
         // A folder is not a file: the system refuses it the same way.
         SetLastError(ERROR_ACCESS_DENIED);
@@ -220,8 +227,10 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     if (shared && shared->isFileName(name)) return shared->openFile(name, access);
     std::string path;
     bool absent = false;
-    if (!ResolveSystemPath(name, &path, false, &absent)) return INVALID_HANDLE_VALUE;
-    return OpenFileHandle(path, access, disposition, flags, absent);
+    FoundStat found;
+    if (!ResolveSystemPath(name, &path, false, &absent, nullptr, &found))
+        return INVALID_HANDLE_VALUE;
+    return OpenFileHandle(path, access, disposition, flags, absent, &found);
 }
 
 BOOL WINAPI ReadFile(HANDLE h, LPVOID buf, DWORD toRead, LPDWORD readOut, LPOVERLAPPED ov) {
@@ -465,12 +474,14 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     std::string linuxPath;
     bool absent = false;  // the resolver found nothing there
     FullPath givenFull;   // the name's full form: what the structure shows unless found elsewhere
-    if (!ResolveSystemPath(given.c_str(), &linuxPath, false, &absent, &givenFull))
+    FoundStat found;      // what the resolver saw of the path, when it was there
+    if (!ResolveSystemPath(given.c_str(), &linuxPath, false, &absent, &givenFull, &found))
         return FailOpen(of);
     std::string shown = FullPathSystemText(givenFull);
     // A bare name that is not in the current folder is looked for where the system looks:
     // the program folder, then the Windows folder and its system folder.
-    if (!(style & (OF_CREATE | OF_PARSE)) && IsBareName(given) && (absent || !Exists(linuxPath))) {
+    if (!(style & (OF_CREATE | OF_PARSE)) && IsBareName(given) &&
+        (absent || (!found.known && !Exists(linuxPath)))) {
         std::string wanted = DecodeSystemPath(given.c_str());
         const std::string windows = WindowsDirLinux();
         for (const std::string& dir : {ProgramDirLinux(), windows, JoinLinux(windows, "system")}) {
@@ -478,8 +489,11 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
             std::string candidate;
             bool missing = false;
             full.parts.push_back(wanted);
-            if (FullPathToLinux(full, &candidate, &missing) && !missing && Exists(candidate)) {
+            FoundStat there;
+            if (FullPathToLinux(full, &candidate, &missing, &there) && !missing &&
+                (there.known || Exists(candidate))) {
                 linuxPath = candidate;
+                found = there;
                 shown = FullPathSystemText(full);
                 absent = false;
                 break;
@@ -504,7 +518,7 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     DWORD disposition = (style & OF_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;
     DWORD access = (style & OF_CREATE) ? (AccessOf(style) | GENERIC_WRITE) : AccessOf(style);
     if (style & OF_EXIST) access = GENERIC_READ;
-    HANDLE h = OpenFileHandle(linuxPath, access, disposition, 0, absent);
+    HANDLE h = OpenFileHandle(linuxPath, access, disposition, 0, absent, &found);
     if (h == INVALID_HANDLE_VALUE) return FailOpen(of);
     HFILE f = HfileFromHandle(h);
     if (style & OF_EXIST) CloseKernelHandle(h);  // the system opens, closes and answers the number

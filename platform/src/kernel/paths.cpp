@@ -91,17 +91,6 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
-// when any later change must give the folder another time. A time without a fraction may come
-// from a filesystem that keeps whole seconds (or two), where a change in the same seconds
-// keeps the time: such a folder must have stood still a while longer.
-bool SettledBefore(const timespec& changed, const timespec& scanStart) {
-    time_t margin = changed.tv_nsec == 0 ? 3 : 0;
-    if (changed.tv_sec + margin != scanStart.tv_sec)
-        return changed.tv_sec + margin < scanStart.tv_sec;
-    return changed.tv_nsec < scanStart.tv_nsec;
-}
-
 // Folders scanned for a name in another case, kept while each stays the same folder (device
 // and inode) with the same change time: adding, removing or renaming an entry changes it.
 struct FolderCache {
@@ -171,6 +160,17 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
 }
 
 }  // namespace
+
+// Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
+// when any later change must give the folder another time. A time without a fraction may come
+// from a filesystem that keeps whole seconds (or two), where a change in the same seconds
+// keeps the time: such a folder must have stood still a while longer.
+bool SettledBefore(const timespec& changed, const timespec& scanStart) {
+    time_t margin = changed.tv_nsec == 0 ? 3 : 0;
+    if (changed.tv_sec + margin != scanStart.tv_sec)
+        return changed.tv_sec + margin < scanStart.tv_sec;
+    return changed.tv_nsec < scanStart.tv_nsec;
+}
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {
     if (dir.empty()) return "/" + name;
@@ -279,8 +279,9 @@ bool DriveRoot(char drive, std::string* root) {
     return true;
 }
 
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent) {
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent, FoundStat* found) {
     if (absent) *absent = false;
+    if (found) found->known = false;
     std::string root;
     if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -323,6 +324,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent)
     }
     if (from == n) {
         *linuxPath = written;
+        if (found && n > 0 && !S_ISLNK(st.st_mode)) *found = FoundStat{true, st};
         return true;
     }
     // The first part that was looked at as written and is not there (none: the walk starts
@@ -356,11 +358,15 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent)
     }
     *linuxPath = cur;
     if (absent) *absent = missing;
+    // The last part found as written was looked at last: `st` is what lstat said of it.
+    if (found && !missing && curKnown && n > from && !S_ISLNK(st.st_mode))
+        *found = FoundStat{true, st};
     return true;
 }
 
 bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards, bool* absent,
-                       FullPath* fullOut) {
+                       FullPath* fullOut, FoundStat* found) {
+    if (found) found->known = false;
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -392,7 +398,7 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
         return false;
     }
     if (fullOut) *fullOut = full;
-    return FullPathToLinux(full, linuxPath, absent);
+    return FullPathToLinux(full, linuxPath, absent, found);
 }
 
 FullPath LinuxToFullPath(const std::string& linuxPath) {

@@ -2,6 +2,8 @@
 // "D:sub\y", Shift-JIS names, any case) become Linux paths. Every file function goes through it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ std::string FullPathSystemText(const FullPath& path);
 // WYN_DRIVE_<letter> takes. Its disc is the folder WYN_CDROM names (none: no disc).
 char CdDriveLetter();
 
+// Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
+// kept for as long as the folder keeps that change time: only when any later change must give
+// it another time (a time in whole seconds may come from a filesystem that keeps no finer).
+bool SettledBefore(const timespec& changed, const timespec& scanStart);
+
 // The Linux folder standing for `drive` (C: is "/"). Returns false when the drive does not exist.
 bool DriveRoot(char drive, std::string* root);
 
@@ -39,14 +46,22 @@ bool DriveRoot(char drive, std::string* root);
 // (an exact match wins). Returns false and sets the last error when the drive does not exist.
 // `absent` (optional) is set when the lookup found that the path is not there: a part of it
 // was looked for and is missing, so that neither stat nor open can find it.
-bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent = nullptr);
+// `found` (optional) is set to what the lookup learnt of the path itself when it found it
+// there and not as a link (what stat would say then), else left unknown.
+struct FoundStat {
+    bool known = false;
+    struct stat st;
+};
+bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent = nullptr,
+                     FoundStat* found = nullptr);
 
 // The whole resolver: system path in, Linux path out. Checks the length limit of the system
 // (ERROR_FILENAME_EXCED_RANGE) and, unless `allowWildcards`, the characters names may not hold
 // (ERROR_INVALID_NAME). Returns false with the last error set on failure.
 // `full` (optional) receives the path's full form, as MakeFullPath makes it.
 bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards = false,
-                       bool* absent = nullptr, FullPath* full = nullptr);
+                       bool* absent = nullptr, FullPath* full = nullptr,
+                       FoundStat* found = nullptr);
 
 // A Linux path in the full form (drive C:), and as the system sees it: "C:\..." in Shift-JIS.
 FullPath LinuxToFullPath(const std::string& linuxPath);

@@ -188,6 +188,31 @@ TEST_F(Ipc, AKilledPeerIsGoneAndNeverHangsASender) {
     EXPECT_FALSE(EnumThreadWindows(pi.dwThreadId, CountWindows, reinterpret_cast<LPARAM>(&found)));
 }
 
+// Looks that find no other program's window are answered from what the last one saw while the
+// windows folder stays as it was: a window published, taken back or left by a killed program
+// afterwards is seen by the next look.
+TEST_F(Ipc, LooksThatFoundNoneSeeWhatComesAndGoesAfterThem) {
+    HWND own = MakeOwnWindow();  // the folder holds this process's window alone
+    ASSERT_NE(own, nullptr);
+    for (int look = 0; look < 3; ++look) EXPECT_EQ(FindWindowA("WynIpcLater", nullptr), nullptr);
+    PROCESS_INFORMATION first{};
+    HWND peer = StartWindowPeer("WynIpcLater", &first);
+    ASSERT_NE(peer, nullptr) << "a window published after looks that found none";
+    SendMessageA(peer, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ExitCode(first.hProcess), 0u);
+    EXPECT_TRUE(WaitServing([] { return FindWindowA("WynIpcLater", nullptr) == nullptr; }))
+        << "a window taken back is seen gone";
+    for (int look = 0; look < 3; ++look) EXPECT_EQ(FindWindowA("WynIpcLater", nullptr), nullptr);
+    PROCESS_INFORMATION second{};
+    peer = StartWindowPeer("WynIpcLater", &second);
+    ASSERT_NE(peer, nullptr) << "a window published again";
+    ASSERT_TRUE(TerminateProcess(second.hProcess, 5));
+    EXPECT_EQ(ExitCode(second.hProcess), 5u);
+    EXPECT_EQ(FindWindowA("WynIpcLater", nullptr), nullptr) << "a killed program's window";
+    EXPECT_EQ(FindWindowA("WynIpcTest", nullptr), own);
+    DestroyWindow(own);
+}
+
 TEST_F(Ipc, APeerDyingWhileHandlingASendGivesZero) {
     PROCESS_INFORMATION pi{};
     HWND peer = StartWindowPeer("WynIpcDies", &pi);
