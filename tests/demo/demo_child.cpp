@@ -37,9 +37,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int) {
     unsetenv("WYN_REPLAY");
     const char* dir = std::getenv("WYN_RUNTIME_DIR");
     const std::string notes = std::string(dir ? dir : ".") + "/child.txt";
+    // The line is made before the file is opened: a test reading the notes as soon as they
+    // exist finds the whole line, not an empty file while the demo window is looked for.
+    char line[1024];
+    std::snprintf(line, sizeof line, "[%s] {%s} demo %d\n", GetCommandLineA(), winMainLine,
+                  DemoWindow() ? 1 : 0);
     if (FILE* f = std::fopen(notes.c_str(), "a")) {
-        std::fprintf(f, "[%s] {%s} demo %d\n", GetCommandLineA(), winMainLine,
-                     DemoWindow() ? 1 : 0);
+        std::fputs(line, f);
         std::fclose(f);
     }
     WNDCLASSA wc{};

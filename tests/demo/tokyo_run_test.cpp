@@ -111,7 +111,12 @@ class TokyoRun : public RunFolderTest {
     // The stand-in's notes, once the stand-by window had time to start it (bounded, real time).
     std::string HostNotes(bool expected) {
         const std::string notes = run + "/child.txt";
-        for (int i = 0; expected && i < 3000 && !fs::exists(notes); ++i) usleep(10000);
+        // Until a whole line is there: the child creates the file before its line lands.
+        auto whole = [&] {
+            const std::string t = fs::exists(notes) ? Text(notes) : "";
+            return !t.empty() && t.back() == '\n';
+        };
+        for (int i = 0; expected && i < 3000 && !whole(); ++i) usleep(10000);
         if (!expected) usleep(300000);
         return fs::exists(notes) ? Text(notes) : "";
     }
