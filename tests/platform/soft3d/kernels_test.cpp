@@ -276,14 +276,22 @@ TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
 }
 
 // The values FloatSteps hands out, one at a time or eight at once from a run as the eight-lane
-// rows take them, against the chain of additions bit for bit: random starts and steps over
-// many scales and signs (rows that cross binades, and zero), and the steps no run takes.
+// rows take them, or passed over by the dozen as groups hidden behind what is drawn pass
+// them, against the chain of additions bit for bit: random starts and steps over many scales
+// and signs (rows that cross binades, and zero), and the steps no run takes.
 TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     std::mt19937 rng(4748);
     auto check = [&](float x, float d, int count) {
         soft3d::FloatSteps f(x, d);
         float a = x;
         for (int k = 0; k < count;) {
+            if (rng() % 8 == 0) {
+                // Passed over, possibly past the end of the run and twice in a row.
+                const int m = 1 + static_cast<int>(rng() % 40);
+                f.Pass(m);
+                for (int j = 0; j < m; ++j, ++k) a += d;
+                continue;
+            }
             float got[8];
             int m = 1;
             if (f.Ready() >= 8 && rng() % 4 != 0) {
