@@ -80,6 +80,9 @@ inline bool LinearFloatSteps(float x, float d, int count, double& step) {
     if (std::fabs(units - whole) == 0.5) return false;
     step = whole * u;
     if (count < 2) return true;
+    // A step that rounds to nothing leaves x as it is, even at the binade's lower end, unless
+    // it takes x towards zero, into the finer units below.
+    if (whole == 0 && (d == 0 || (d > 0) == (x > 0))) return true;
     // Every value after the first, and so every exact sum before its rounding, stays a unit
     // inside the binade; the values are linear in k, so the second and the last decide.
     const double sign = x > 0 ? 1.0 : -1.0;
@@ -107,7 +110,10 @@ inline int LinearFloatRun(float x, float d, int limit, double& step) {
     int64_t after = limit;  // values after x that stay inside
     if (w > 0) after = ((int64_t{1} << 24) - 1 - a) / w;
     if (w < 0) after = (a - (int64_t{1} << 23) - 1) / -w;
-    if (w == 0 && a == (int64_t{1} << 23)) after = 0;
+    // A step that rounds to nothing keeps x (a texture term constant along the row, or one
+    // too slow to move it), at the binade's lower end only where it does not point towards
+    // zero, into the finer units below.
+    if (w == 0 && a == (int64_t{1} << 23) && d != 0 && (d > 0) != (x > 0)) after = 0;
     return static_cast<int>(std::min<int64_t>(after, limit - 1)) + 1;
 }
 
