@@ -346,7 +346,7 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     check(0.0f, 0.01f, 100);
     check(1e-40f, 1e-41f, 100);
     check(0.75f, 0.0f, 100);
-    check(1.0f, 0.0f, 100);      // constant, at a binade's lower end
+    check(1.0f, 0.0f, 100);        // constant, at a binade's lower end
     check(-2.0f, -0.1f * u, 100);  // rounds to nothing, away from zero
     check(1.0f, -0.1f * u, 100);   // rounds to nothing, towards the finer units below
     check(1.0f, -0.6f * u, 100);   // rounds into them
