@@ -80,6 +80,9 @@ inline bool LinearFloatSteps(float x, float d, int count, double& step) {
     if (std::fabs(units - whole) == 0.5) return false;
     step = whole * u;
     if (count < 2) return true;
+    // A step that rounds to nothing leaves x as it is, even at the binade's lower end, unless
+    // it takes x towards zero, into the finer units below.
+    if (whole == 0 && (d == 0 || (d > 0) == (x > 0))) return true;
     // Every value after the first, and so every exact sum before its rounding, stays a unit
     // inside the binade; the values are linear in k, so the second and the last decide.
     const double sign = x > 0 ? 1.0 : -1.0;
@@ -107,7 +110,10 @@ inline int LinearFloatRun(float x, float d, int limit, double& step) {
     int64_t after = limit;  // values after x that stay inside
     if (w > 0) after = ((int64_t{1} << 24) - 1 - a) / w;
     if (w < 0) after = (a - (int64_t{1} << 23) - 1) / -w;
-    if (w == 0 && a == (int64_t{1} << 23)) after = 0;
+    // A step that rounds to nothing keeps x (a texture term constant along the row, or one
+    // too slow to move it), at the binade's lower end only where it does not point towards
+    // zero, into the finer units below.
+    if (w == 0 && a == (int64_t{1} << 23) && d != 0 && (d > 0) != (x > 0)) after = 0;
     return static_cast<int>(std::min<int64_t>(after, limit - 1)) + 1;
 }
 
@@ -124,6 +130,7 @@ class FloatSteps {
     // The values left in the current run, a new run started where the last one is used up;
     // 0 while the values come from the chain.
     [[gnu::always_inline]] int Ready() {
+        if (pending_ != 0) CatchUp();
         if (k_ == len_ && chain_ == 0) Start();
         return len_ - k_;
     }
@@ -133,6 +140,15 @@ class FloatSteps {
     int At() const { return k_; }
     // Passes over `count` values of the current run (count <= Ready()).
     void Skip(int count) { k_ += count; }
+    // Passes over `count` values, which need not lie in the current run: those past it are
+    // passed over only once a later value is asked for, so that values nobody asks for (the
+    // end of a row hidden behind what is drawn) start no run.
+    [[gnu::always_inline]] void Pass(int count) {
+        if (pending_ == 0 && len_ - k_ >= count)
+            k_ += count;
+        else
+            pending_ += count;
+    }
 
     [[gnu::always_inline]] float Next() {
         if (Ready() > 0) return static_cast<float>(base_ + static_cast<double>(k_++) * step_);
@@ -159,9 +175,25 @@ class FloatSteps {
         next_ = static_cast<float>(base_ + static_cast<double>(n - 1) * step_) + d_;
     }
 
+    // The values passed over, as Next would have handed them out.
+    [[gnu::noinline]] void CatchUp() {
+        while (pending_ > 0) {
+            if (k_ == len_ && chain_ == 0) Start();
+            if (len_ > k_) {
+                const int m = std::min(pending_, len_ - k_);
+                k_ += m;
+                pending_ -= m;
+            } else {
+                --chain_;
+                next_ += d_;
+                --pending_;
+            }
+        }
+    }
+
     float next_ = 0, d_ = 0;
     double base_ = 0, step_ = 0;
-    int len_ = 0, k_ = 0, chain_ = 0;
+    int len_ = 0, k_ = 0, chain_ = 0, pending_ = 0;
 };
 
 }  // namespace soft3d

@@ -273,17 +273,33 @@ TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
     EXPECT_FALSE(check(0.0f, 0.01f, 8));
     EXPECT_FALSE(check(1e-40f, 0.0f, 8));
     EXPECT_TRUE(check(0.75f, 1e-30f, 900));
+    // Steps that round to nothing at a binade's lower end: a constant term, or one moving away
+    // from zero, keeps its value; one moving towards zero reaches the finer units below.
+    EXPECT_TRUE(check(1.0f, 0.0f, 900));
+    EXPECT_TRUE(check(-0.5f, -0.0f, 900));
+    EXPECT_TRUE(check(1.0f, 1e-30f, 900));
+    EXPECT_TRUE(check(-1.0f, -0.2f * u, 900));
+    EXPECT_FALSE(check(1.0f, -0.6f * u, 8));
+    EXPECT_FALSE(check(-1.0f, 0.6f * u, 8));
 }
 
 // The values FloatSteps hands out, one at a time or eight at once from a run as the eight-lane
-// rows take them, against the chain of additions bit for bit: random starts and steps over
-// many scales and signs (rows that cross binades, and zero), and the steps no run takes.
+// rows take them, or passed over by the dozen as groups hidden behind what is drawn pass
+// them, against the chain of additions bit for bit: random starts and steps over many scales
+// and signs (rows that cross binades, and zero), and the steps no run takes.
 TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     std::mt19937 rng(4748);
     auto check = [&](float x, float d, int count) {
         soft3d::FloatSteps f(x, d);
         float a = x;
         for (int k = 0; k < count;) {
+            if (rng() % 8 == 0) {
+                // Passed over, possibly past the end of the run and twice in a row.
+                const int m = 1 + static_cast<int>(rng() % 40);
+                f.Pass(m);
+                for (int j = 0; j < m; ++j, ++k) a += d;
+                continue;
+            }
             float got[8];
             int m = 1;
             if (f.Ready() >= 8 && rng() % 4 != 0) {
@@ -330,8 +346,13 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     check(0.0f, 0.01f, 100);
     check(1e-40f, 1e-41f, 100);
     check(0.75f, 0.0f, 100);
-    // The runs are there to be taken.
+    check(1.0f, 0.0f, 100);        // constant, at a binade's lower end
+    check(-2.0f, -0.1f * u, 100);  // rounds to nothing, away from zero
+    check(1.0f, -0.1f * u, 100);   // rounds to nothing, towards the finer units below
+    check(1.0f, -0.6f * u, 100);   // rounds into them
+    // The runs are there to be taken, for a constant term too.
     EXPECT_GE(soft3d::FloatSteps(0.75f, 0.001f).Ready(), 8);
+    EXPECT_GE(soft3d::FloatSteps(1.0f, 0.0f).Ready(), 8);
 }
 
 // Each blend code's factor against the device's table of factors, for every source, alpha
