@@ -85,7 +85,6 @@ ZEMAPI int ZEM_RollCell(tagCELL* cell, int dx, int dy, int sx, int sy, int r, in
     int co, si;
     ZEM_GetTriangle(angle, &co, &si);
     const long long c = co * 16384LL / 10000, s = si * 16384LL / 10000;
-    const long long w = cell->xsize, hgt = cell->ysize;
     long long h = 0;
     for (long long l = -rr; l < rr; ++l) {
         // The row's half width: the least h with h * h + l * l >= rr * rr, from the last row's.
@@ -99,8 +98,8 @@ ZEMAPI int ZEM_RollCell(tagCELL* cell, int dx, int dy, int sx, int sy, int r, in
             const long long px = fx >> 14, py = fy >> 14;
             // The rim points of a row may turn to just outside the source disc: skip what
             // would be read outside the cell.
-            if (px < 0 || py < 0 || px >= w || py >= hgt) continue;
-            out[g] = cell->bits[py * w + px];
+            if (!Inside(cell, px, py)) continue;
+            out[g] = At(cell, px, py);
         }
     }
     return 1;

@@ -221,6 +221,10 @@ void CopyMapped(const PixelTarget& d, const PixelTarget& s, RECT dr, MapX mapX, 
     int n = dr.right - dr.left;
     // The column map is kept from call to call: a frame's blit allocates nothing.
     thread_local std::vector<int> xs;
+    auto fillMap = [&] {
+        if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
+        for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
+    };
     // The run of destination columns whose source column lies inside the source.
     int first = 0, last = n;
     bool contiguous, mapped = false;
@@ -230,8 +234,7 @@ void CopyMapped(const PixelTarget& d, const PixelTarget& s, RECT dr, MapX mapX, 
         last = static_cast<int>(std::clamp<long long>(s.w - base, first, n));
         contiguous = first < last;
     } else {
-        if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
-        for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
+        fillMap();
         mapped = true;
         while (first < n && (xs[first] < 0 || xs[first] >= s.w)) ++first;
         while (last > first && (xs[last - 1] < 0 || xs[last - 1] >= s.w)) --last;
@@ -244,10 +247,7 @@ void CopyMapped(const PixelTarget& d, const PixelTarget& s, RECT dr, MapX mapX, 
     const RowConverter convert = toXrgb && contiguous ? Converter16(s) : nullptr;
     const uint32_t* table = toXrgb && !convert ? Table16(s) : nullptr;
     // The per-pixel paths below read the column map.
-    if (!mapped && !rowCopy && !convert && first < last) {
-        if (xs.size() < static_cast<size_t>(n)) xs.resize(static_cast<size_t>(n));
-        for (int x = dr.left; x < dr.right; ++x) xs[x - dr.left] = mapX(x);
-    }
+    if (!mapped && !rowCopy && !convert && first < last) fillMap();
     // Source column of destination column index i of a contiguous run.
     const int firstColumn = first < last ? mapX(dr.left + first) : 0;
     for (int y = dr.top; y < dr.bottom; ++y) {

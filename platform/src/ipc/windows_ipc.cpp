@@ -127,18 +127,11 @@ bool ReadPublished(const std::string& path, Published* p) {
 struct NoneSeen {
     std::mutex m;
     std::string dir;  // "" while nothing is kept
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec changed{};
+    wynplat::FolderStamp stamp;
 };
 NoneSeen& TheNoneSeen() {
     static auto* n = new NoneSeen;
     return *n;
-}
-
-bool SameFolderState(const NoneSeen& n, const std::string& dir, const struct stat& st) {
-    return n.dir == dir && n.dev == st.st_dev && n.ino == st.st_ino &&
-           n.changed.tv_sec == st.st_mtim.tv_sec && n.changed.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 // The windows other live processes publish; files of ended processes are removed on the way.
@@ -155,7 +148,7 @@ std::vector<Published> ListPublished() {
     NoneSeen& none = TheNoneSeen();
     {
         std::lock_guard<std::mutex> g(none.m);
-        if (SameFolderState(none, dir, st)) return out;
+        if (none.dir == dir && none.stamp == wynplat::FolderStamp::Of(st)) return out;
     }
     DIR* d = opendir(dir.c_str());
     if (!d) return out;
@@ -185,9 +178,7 @@ std::vector<Published> ListPublished() {
     std::lock_guard<std::mutex> g(none.m);
     if (!foreign && wynplat::SettledBefore(st.st_mtim, scanStart)) {
         none.dir = dir;
-        none.dev = st.st_dev;
-        none.ino = st.st_ino;
-        none.changed = st.st_mtim;
+        none.stamp = wynplat::FolderStamp::Of(st);
     } else {
         none.dir.clear();
     }

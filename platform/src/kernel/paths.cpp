@@ -74,9 +74,7 @@ bool HasInvalidChars(std::string_view part, bool allowWildcards) {
 // The names of a folder, as one scan found them: each name folded to ASCII lower case leads
 // to the first in byte order of the entries that fold to it, so that the choice repeats.
 struct FolderNames {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec changed{};
+    FolderStamp stamp;
     std::unordered_map<std::string, std::string> byFolded;
 };
 
@@ -85,10 +83,6 @@ std::string FoldAscii(const std::string& name) {
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return folded;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Folders scanned for a name in another case, kept while each stays the same folder (device
@@ -131,18 +125,14 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         auto it = cache.folders.find(dir);
         if (it != cache.folders.end()) {
             const FolderNames& kept = it->second;
-            if (kept.dev == st.st_dev && kept.ino == st.st_ino &&
-                SameTime(kept.changed, st.st_mtim))
-                return Lookup(kept, name, found);
+            if (kept.stamp == FolderStamp::Of(st)) return Lookup(kept, name, found);
             cache.folders.erase(it);
         }
     }
     DIR* d = opendir(dir.c_str());
     if (!d) return false;
     FolderNames names;
-    names.dev = st.st_dev;
-    names.ino = st.st_ino;
-    names.changed = st.st_mtim;
+    names.stamp = FolderStamp::Of(st);
     while (dirent* e = readdir(d)) {
         std::string entry = e->d_name;
         if (entry == "." || entry == "..") continue;
@@ -151,7 +141,8 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
     }
     closedir(d);
     bool any = Lookup(names, name, found);
-    if (SettledBefore(names.changed, scanStart) && names.byFolded.size() <= FolderCache::kNames) {
+    if (SettledBefore(names.stamp.changed, scanStart) &&
+        names.byFolded.size() <= FolderCache::kNames) {
         std::lock_guard<std::mutex> g(cache.m);
         if (cache.folders.size() >= FolderCache::kFolders) cache.folders.clear();
         cache.folders.insert_or_assign(dir, std::move(names));

@@ -34,6 +34,19 @@ std::string FullPathSystemText(const FullPath& path);
 // WYN_DRIVE_<letter> takes. Its disc is the folder WYN_CDROM names (none: no disc).
 char CdDriveLetter();
 
+// A folder as a scan of it saw it: the same folder (device and inode) with the same change
+// time has the same entries, since adding, removing or renaming one changes the time.
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec changed{};
+    static FolderStamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim}; }
+    bool operator==(const FolderStamp& o) const {
+        return dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
 // Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
 // kept for as long as the folder keeps that change time: only when any later change must give
 // it another time (a time in whole seconds may come from a filesystem that keeps no finer).

@@ -59,40 +59,13 @@ inline double PowerOfTwo(int k) {
     return v;
 }
 
-// The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives, in
-// closed form where that is exact: while every value stays inside the binade of x (by
-// magnitude, [2^e, 2^(e+1)), where floats are the multiples of one unit u), each addition
-// adds d rounded to a multiple of u, the same amount D every time, so the k-th value is
-// x + k·D, which a double holds exactly. Returns false when that does not hold for any of the
-// first `count` values (x zero or below the normal range, d halfway between two multiples
-// of u so that rounding to even would alternate, or a value leaving the binade); else sets
-// `step` to D.
-inline bool LinearFloatSteps(float x, float d, int count, double& step) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int e = static_cast<int>((bits >> 23) & 255);  // x in [2^(e-127), 2^(e-126))
-    if (e == 0 || e == 255 || !std::isfinite(d)) return false;
-    const double low = PowerOfTwo(e - 127), high = 2 * low, u = PowerOfTwo(e - 150);
-    const double units = static_cast<double>(d) * PowerOfTwo(150 - e);
-    if (!(std::fabs(units) < 0x1p51)) return false;
-    // Rounded to a whole number, ties to even, by the doubles' own rounding.
-    const double whole = (units + 0x1.8p52) - 0x1.8p52;
-    if (std::fabs(units - whole) == 0.5) return false;
-    step = whole * u;
-    if (count < 2) return true;
-    // A step that rounds to nothing leaves x as it is, even at the binade's lower end, unless
-    // it takes x towards zero, into the finer units below.
-    if (whole == 0 && (d == 0 || (d > 0) == (x > 0))) return true;
-    // Every value after the first, and so every exact sum before its rounding, stays a unit
-    // inside the binade; the values are linear in k, so the second and the last decide.
-    const double sign = x > 0 ? 1.0 : -1.0;
-    const double first = (x + step) * sign, last = (x + (count - 1) * step) * sign;
-    return std::min(first, last) >= low + u && std::max(first, last) <= high - u;
-}
-
-// How many of the values x, x + d, (x + d) + d, ... (x the first) LinearFloatSteps gives in
-// closed form, at most `limit`: the run of them that stays a unit inside the binade of x,
-// counted in whole units. At least 1 (x itself); with more, `step` is set to D.
+// The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives
+// are, while every value stays inside the binade of x (by magnitude, [2^e, 2^(e+1)), where
+// floats are the multiples of one unit u), x + k·D with D the step d rounded to a multiple of
+// u, which a double holds exactly. This answers how many of them (x the first, at most
+// `limit`) stay a unit inside that binade, counted in whole units: at least 1 (x itself); with
+// more, `step` is set to D. No run starts where x is zero or below the normal range, or d lies
+// halfway between two multiples of u (rounding to even would alternate).
 inline int LinearFloatRun(float x, float d, int limit, double& step) {
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);

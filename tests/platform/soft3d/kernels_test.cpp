@@ -13,6 +13,37 @@
 
 namespace {
 
+// The reference the rasterizer's runs (LinearFloatRun) are held to. The float values x, x + d, (x +
+// d) + d, ... that a loop adding d one step at a time gives, in closed form where that is exact:
+// while every value stays inside the binade of x (by magnitude, [2^e, 2^(e+1)), where floats are
+// the multiples of one unit u), each addition adds d rounded to a multiple of u, the same amount D
+// every time, so the k-th value is x + k·D, which a double holds exactly. Returns false when that
+// does not hold for any of the first `count` values (x zero or below the normal range, d halfway
+// between two multiples of u so that rounding to even would alternate, or a value leaving the
+// binade); else sets `step` to D.
+bool LinearFloatSteps(float x, float d, int count, double& step) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 255);  // x in [2^(e-127), 2^(e-126))
+    if (e == 0 || e == 255 || !std::isfinite(d)) return false;
+    const double low = soft3d::PowerOfTwo(e - 127), high = 2 * low, u = soft3d::PowerOfTwo(e - 150);
+    const double units = static_cast<double>(d) * soft3d::PowerOfTwo(150 - e);
+    if (!(std::fabs(units) < 0x1p51)) return false;
+    // Rounded to a whole number, ties to even, by the doubles' own rounding.
+    const double whole = (units + 0x1.8p52) - 0x1.8p52;
+    if (std::fabs(units - whole) == 0.5) return false;
+    step = whole * u;
+    if (count < 2) return true;
+    // A step that rounds to nothing leaves x as it is, even at the binade's lower end, unless
+    // it takes x towards zero, into the finer units below.
+    if (whole == 0 && (d == 0 || (d > 0) == (x > 0))) return true;
+    // Every value after the first, and so every exact sum before its rounding, stays a unit
+    // inside the binade; the values are linear in k, so the second and the last decide.
+    const double sign = x > 0 ? 1.0 : -1.0;
+    const double first = (x + step) * sign, last = (x + (count - 1) * step) * sign;
+    return std::min(first, last) >= low + u && std::max(first, last) <= high - u;
+}
+
 uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     return h;
@@ -237,7 +268,7 @@ TEST(Soft3DKernels, DivisionFreeRoundingIsExact) {
 TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
     auto check = [](float x, float d, int count) {
         double step = 0;
-        if (!soft3d::LinearFloatSteps(x, d, count, step)) return false;
+        if (!LinearFloatSteps(x, d, count, step)) return false;
         float a = x;
         for (int k = 0; k < count; ++k) {
             const float closed = static_cast<float>(static_cast<double>(x) + k * step);
@@ -330,11 +361,11 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
         double step = 0, want = 0;
         const int run = soft3d::LinearFloatRun(x, d, count + 1, step);
         if (run > 1) {
-            ASSERT_TRUE(soft3d::LinearFloatSteps(x, d, run, want) && want == step)
+            ASSERT_TRUE(LinearFloatSteps(x, d, run, want) && want == step)
                 << "x " << x << " d " << d << " run " << run;
         }
         if (run <= count) {
-            ASSERT_FALSE(soft3d::LinearFloatSteps(x, d, run + 1, want))
+            ASSERT_FALSE(LinearFloatSteps(x, d, run + 1, want))
                 << "x " << x << " d " << d << " run " << run;
         }
     }
