@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,7 +33,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kIterations = 20000;
+// The long loop's passes: its statements outweigh the task's start.
+constexpr int kLongIterations = 1000000;
 constexpr int kTaskCounts[] = {2, 5, 20};
+
+// Seconds of processor time the whole process used: the statements run on one thread while
+// the host sleeps, so this leaves out the time other programs had the processor.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double Seconds() {
     timespec t{};
@@ -49,6 +60,7 @@ class Host {
         fs::create_symlink(fs::path(VSK_BENCH_BIN_DIR) / "STANDARD.DLL", dir_ / "STANDARD.DLL");
         std::ofstream(dir_ / "ONE.SNA") << "$A = 0; " << Body(kIterations);
         std::ofstream(dir_ / "START.SNA") << "$A = 0; " << Body(1);
+        std::ofstream(dir_ / "LONG.SNA") << "$A = 0; " << Body(kLongIterations);
         // MANYn starts n - 1 copies of PARTn as further tasks and runs one itself; STARTSn
         // the same with one pass each.
         for (int tasks : kTaskCounts) {
@@ -155,6 +167,32 @@ void Script(benchmark::State& state, const std::string& name, const char* luaChu
 }
 
 void BM_OneTask(benchmark::State& state) { Script(state, "ONE", kLuaOne, 1); }
+// The cost of a statement alone: a loop long enough that the task's start does not count,
+// timed in processor time (as Lua's) so that a busy machine moves the figures less.
+void BM_Statements(benchmark::State& state) {
+    Host& host = TheHost();
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    double lua = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        double t0 = CpuSeconds();
+        luaL_loadstring(L, kLuaOne);
+        lua_pushinteger(L, kLongIterations);
+        lua_pcall(L, 1, 0, 0);
+        lua = std::min(lua, CpuSeconds() - t0);
+    }
+    lua_close(L);
+    double best = 1e9;
+    for (auto _ : state) {
+        double t0 = CpuSeconds();
+        host.Run("LONG");
+        best = std::min(best, CpuSeconds() - t0);
+    }
+    double statements = 2.0 * kLongIterations;
+    state.counters["ns_per_statement"] = best * 1e9 / statements;
+    state.counters["lua_ns_per_statement"] = lua * 1e9 / statements;
+    state.counters["vs_lua"] = best / lua;
+}
 void BM_Tasks(benchmark::State& state) {
     int tasks = int(state.range(0));
     Script(state, "MANY" + std::to_string(tasks), kLuaMany, tasks);
@@ -168,6 +206,7 @@ void BM_TaskStartsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskStartOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneTask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statements)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Tasks)
     ->Arg(kTaskCounts[0])
     ->Arg(kTaskCounts[1])
