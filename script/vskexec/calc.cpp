@@ -404,7 +404,8 @@ struct Program {
     enum Shape : BYTE {
         kStack,     // any: worked out on a stack
         kChain,     // one operand, then only steps on a constant or a variable: one register
-        kSelfStep,  // a variable moved by a constant ($A = $A + 1): read and stored in place
+        kSelfStep,  // a variable moved by a constant ($A = $A * 2): read and stored in place
+        kSelfAdd,   // the same by + or -: the constant, its sign taken, is the step's `n`
     } shape = kStack;
     Op own[kInline];
     const Op* Ops(const Op* pool) const { return count <= kInline ? own : pool + first; }
@@ -608,6 +609,13 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
         (ops[1].op == VSKCODE_ADD || ops[1].op == VSKCODE_SUB || ops[1].op == VSKCODE_MUL ||
          ops[1].op == VSKCODE_MOD))
         prog->shape = Program::kSelfStep;
+    if (prog->shape == Program::kSelfStep &&
+        (ops[1].op == VSKCODE_ADD || ops[1].op == VSKCODE_SUB)) {
+        // Constants are in range, so their negation is too.
+        if (ops[1].op == VSKCODE_SUB) ops[1].n = -ops[1].n;
+        ops[1].op = VSKCODE_ADD;
+        prog->shape = Program::kSelfAdd;
+    }
     return true;
 }
 
@@ -751,6 +759,12 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
     if (prog.target) {
         target = SlotIn(prog.target, prog.targetSlot);
         if (!target) return nullptr;
+    }
+    if (prog.shape == Program::kSelfAdd) {
+        if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
+        const int64_t r = WholeOf(*target) + ops[1].n;
+        if (!InRange(r)) return nullptr;
+        return Finish(ctx, code + prog.length, target, Whole{r, target}, out);
     }
     if (prog.shape == Program::kSelfStep) {
         if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
@@ -1074,82 +1088,124 @@ namespace {
 
 }  // namespace
 
+namespace {
+
 // Runs the block at `code` statement by statement: before each statement (and line marker) the
 // turn may pass, a paused task waits, system variable 7 is written and the task's flags are
 // answered. Each Loop pass of a script comes here, so the block runs in this one frame; the
-// block's steps, as they are found, are kept in its plan for the next pass.
-int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
+// block's steps, as they are found, are kept in its plan for the next pass. `repeat`: the block
+// runs `passes` times (for ever when negative), each pass followed by a loop's answer to the
+// flags, with what the passes share (the task, the script, the plan) found once.
+template <bool repeat>
+[[gnu::always_inline]] inline int RunBlock(tagVALUAREA* ctx, const BYTE* code, int passes) {
+    if (repeat && passes == 0) return 1;
     int me = RunningTask(ctx);
     if (!ctx || !code || me < 0) return 0;
     // The turn is a task thread's matter (TurnMayPass): `me` is the calling thread's task then.
     const bool taskThread = CurrentTask() >= 0;
     Plan* plan = nullptr;
     CompiledScript* script = taskThread ? BlockOf(ctx, me, code, &plan) : nullptr;
-    const BYTE* p = code;
     // The other tasks that would take the turn (none for the host); a task that has not run
     // its first statement keeps it for that (it stays so until it has handed the turn on).
     const uint32_t others = taskThread ? ~(uint32_t(1) << me) : 0;
     bool fresh = taskThread && t_fresh;
     // System variable 7 already holds this task and line, and nothing has run since it was
-    // written that could change it: writing it again would change nothing.
+    // written that could change it: writing it again would change nothing. Between a loop's
+    // passes nothing runs, so it carries over to the next pass.
     bool noted = false;
-    // The plan's steps as far as they are known (none without a plan).
-    const Step* steps = plan ? plan->steps.data() : nullptr;
-    size_t known = plan ? plan->steps.size() : 0;
     Step local;
-    for (size_t i = 0;;) {
-        if (fresh || (g_liveTasks.load() & others) != 0) {
-            VSKEXEC_WaitTask(ctx);
-            fresh = false;
-            noted = false;  // whoever held the turn meanwhile wrote its own
-        }
-        DWORD flags = Flags(ctx, me);
-        if (flags) [[unlikely]] {
-            if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
-                AwaitResume(ctx, me);
+    DWORD* const flagWord = &ctx->taskflag[me];
+    for (;;) {
+        const BYTE* p = code;
+        // The plan's steps as far as they are known (none without a plan).
+        const Step* steps = plan ? plan->steps.data() : nullptr;
+        size_t known = plan ? plan->steps.size() : 0;
+        for (size_t i = 0;;) {
+            // One test for everything that stops the run of plain statements: another task
+            // that could take the turn, a flag of the task's, system variable 7 to write (and
+            // the fresh task's first statement, before which it is always written).
+            const uint32_t live = g_liveTasks.load(std::memory_order_relaxed);
+            const DWORD flagged =
+                std::atomic_ref<DWORD>(*flagWord).load(std::memory_order_relaxed);
+            if (((live & others) | flagged) != 0 || !noted) [[unlikely]] {
+                if (fresh || (live & others) != 0) {
+                    VSKEXEC_WaitTask(ctx);
+                    fresh = false;
+                    noted = false;  // whoever held the turn meanwhile wrote its own
+                }
+                DWORD flags = Flags(ctx, me);
+                if (flags) {
+                    if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
+                        AwaitResume(ctx, me);
+                        noted = false;
+                        continue;
+                    }
+                    NoteRunning(ctx, me);
+                    if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) break;
+                    if (flags & VSK_TASKFLAG_END) return 0;
+                } else if (!noted) {
+                    NoteRunning(ctx, me);
+                }
+                noted = true;
+            }
+            const Step* st;
+            if (i < known && (st = steps + i)->code == p) [[likely]] {
+            } else {
+                st = NewStep(script, plan, i, p, &local);
+                if (plan) {
+                    steps = plan->steps.data();
+                    known = plan->steps.size();
+                }
+            }
+            ++i;
+            if (st->kind == Step::kLine) {
+                ctx->taskline[me] = st->line;
+                p = st->next;
                 noted = false;
                 continue;
             }
-            NoteRunning(ctx, me);
-            if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) return 1;
-            if (flags & VSK_TASKFLAG_END) return 0;
-        } else if (!noted) {
-            NoteRunning(ctx, me);
-        }
-        noted = true;
-        const Step* st;
-        if (i < known && (st = steps + i)->code == p) [[likely]] {
-        } else {
-            st = NewStep(script, plan, i, p, &local);
-            if (plan) {
-                steps = plan->steps.data();
-                known = plan->steps.size();
+            if (st->kind == Step::kEnd) break;
+            const BYTE* next = nullptr;
+            if (st->prog) {
+                const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
+                next = Run(ctx, p, *st->prog, ops, nullptr);
             }
+            if (next) {
+                // A short program stores into its target alone: only a system variable may be 7.
+                noted = !st->system;
+            } else {
+                next = OtherStatement(ctx, script, p);
+                noted = false;
+            }
+            // A statement that reads nothing would be read again for ever.
+            if (!next || next == p) return 0;
+            p = next;
         }
-        ++i;
-        if (st->kind == Step::kLine) {
-            ctx->taskline[me] = st->line;
-            p = st->next;
-            noted = false;
-            continue;
-        }
-        if (st->kind == Step::kEnd) return 1;
-        const BYTE* next = nullptr;
-        if (st->prog) {
-            const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
-            next = Run(ctx, p, *st->prog, ops, nullptr);
-        }
-        if (next) {
-            // A short program stores into its target alone: only a system variable may be 7.
-            noted = !st->system;
+        if constexpr (!repeat) {
+            return 1;
         } else {
-            next = OtherStatement(ctx, script, p);
-            noted = false;
+            // The pass ran through, or the return or break flag ended it: end stops the loop,
+            // break is taken and leaves it, return leaves it (and stays for the blocks around).
+            const DWORD f = std::atomic_ref<DWORD>(*flagWord).load();
+            if (f & VSK_TASKFLAG_END) return 0;
+            if (f & VSK_TASKFLAG_BREAK) {
+                std::atomic_ref<DWORD>(*flagWord).fetch_and(~DWORD(VSK_TASKFLAG_BREAK));
+                return 1;
+            }
+            if (f & VSK_TASKFLAG_RETURN) return 1;
+            if (passes > 0 && --passes == 0) return 1;
         }
-        // A statement that reads nothing would be read again for ever.
-        if (!next || next == p) return 0;
-        p = next;
     }
+}
+
+}  // namespace
+
+int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
+    return RunBlock<false>(ctx, code, 1);
+}
+
+int WINAPI VSKEXEC_Repeat(tagVALUAREA* ctx, const BYTE* code, int passes) {
+    return RunBlock<true>(ctx, code, passes);
 }
 
 namespace {

@@ -148,6 +148,11 @@ VSKEXEC_API int WINAPI VSKEXEC_File(tagVALUAREA* ctx, LPCSTR name);
 // keeping system variable 7 current. 1 at the block's end or when the task's return or break
 // flag is set; 0 when a statement fails or the end flag is set.
 VSKEXEC_API int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code);
+// A loop's passes over one code block: runs it as VSKEXEC_Mem `passes` times (for ever when
+// negative, not at all when 0). After each pass that returned 1 the task's flags are answered
+// as a loop does: the end flag stops (0), the break flag is cleared and ends the loop (1), the
+// return flag ends it and stays set (1). 0 as soon as a pass returns 0; 1 after the last pass.
+VSKEXEC_API int WINAPI VSKEXEC_Repeat(tagVALUAREA* ctx, const BYTE* code, int passes);
 // Compiles through the compiler; a compile error is shown (its error line). 1 or 0.
 VSKEXEC_API int WINAPI VSKEXEC_Compile(tagVALUAREA* ctx, tagCOMPBLOCK* job);
 // Evaluates one expression at `code` into `out` (which the caller owns and releases with

@@ -18,6 +18,21 @@ std::atomic_ref<DWORD> TaskFlags(tagVALUAREA* ctx) {
     return std::atomic_ref<DWORD>(ctx->taskflag[Me(ctx)]);
 }
 
+enum class After { Next, Leave, Stop };
+
+// After each pass of a loop body: end stops, break is taken and leaves, return leaves (and
+// stays set for the enclosing blocks and the file's end).
+After FlagTest(tagVALUAREA* ctx) {
+    DWORD f = TaskFlags(ctx).load();
+    if (f & VSK_TASKFLAG_END) return After::Stop;
+    if (f & VSK_TASKFLAG_BREAK) {
+        TaskFlags(ctx).fetch_and(~DWORD(VSK_TASKFLAG_BREAK));
+        return After::Leave;
+    }
+    if (f & VSK_TASKFLAG_RETURN) return After::Leave;
+    return After::Next;
+}
+
 // The block frame: one level deeper while the blocks run, and a debugger's single step (0x8)
 // turned off inside; the trace bits it had come back afterwards.
 class BlockFrame {
@@ -34,6 +49,12 @@ class BlockFrame {
         DWORD offset = elseBlock ? func_.false_ : func_.true_;
         return offset ? VSKEXEC_Mem(ctx_, record_ + offset) : 1;
     }
+    // Runs the brace block `passes` times (for ever when negative) with the loop's answer to
+    // the flags after each pass, as a loop of Run and FlagTest would. 0 stops the task.
+    int Repeat(int passes) {
+        if (!func_.true_) return RepeatEmpty(passes);
+        return VSKEXEC_Repeat(ctx_, record_ + func_.true_, passes);
+    }
     // Only after the blocks ran through: a stopped task keeps level and debug as they were.
     void End() {
         std::atomic_ref<DWORD>(ctx_->debug).fetch_or(entry_ & ~DWORD(0x1 | 0x2));
@@ -41,26 +62,22 @@ class BlockFrame {
     }
 
   private:
+    // Passes over no block: only the flags end them.
+    int RepeatEmpty(int passes) {
+        while (passes != 0) {
+            After a = FlagTest(ctx_);
+            if (a == After::Stop) return 0;
+            if (a == After::Leave) break;
+            if (passes > 0) --passes;
+        }
+        return 1;
+    }
+
     tagVALUAREA* ctx_;
     tagFUNC func_;
     const BYTE* record_;
     DWORD entry_ = 0;
 };
-
-enum class After { Next, Leave, Stop };
-
-// After each pass of a loop body: end stops, break is taken and leaves, return leaves (and
-// stays set for the enclosing blocks and the file's end).
-After FlagTest(tagVALUAREA* ctx) {
-    DWORD f = TaskFlags(ctx).load();
-    if (f & VSK_TASKFLAG_END) return After::Stop;
-    if (f & VSK_TASKFLAG_BREAK) {
-        TaskFlags(ctx).fetch_and(~DWORD(VSK_TASKFLAG_BREAK));
-        return After::Leave;
-    }
-    if (f & VSK_TASKFLAG_RETURN) return After::Leave;
-    return After::Next;
-}
 
 bool IsTrue(const tagVALUE* v) { return VskFaqHigh(v) != 0; }
 
@@ -140,13 +157,7 @@ VSKCMD_EXPORT int WINAPI VSK_LOOP(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
     int n = 0;
     VSKVAL_ArgNumber(ctx, frame, 1, &n);
     BlockFrame run(ctx, frame);
-    while (n != 0) {
-        if (!run.Run()) return 0;
-        After a = FlagTest(ctx);
-        if (a == After::Stop) return 0;
-        if (a == After::Leave) break;
-        if (n > 0) --n;
-    }
+    if (!run.Repeat(n)) return 0;
     run.End();
     return ResultEmpty(ctx, frame);
 }
