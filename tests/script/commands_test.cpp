@@ -17,6 +17,7 @@ void RunCases(const ScriptCase* cases, size_t count) {
     RunScriptCases(cases, count, [](ScriptHost& h) {
         h.Write("SUB.SNA", "Return($B + $C);");
         h.Write("SUB2.SNA", "For(\\$Z, 1, 10, 1) { If($Z == 3) { Return($Z * 10); }; };");
+        h.Write("SUB3.SNA", "$Z = 0; Loop(-1) { $Z = $Z + 1; If($Z == 3) { Return($Z * 10); }; };");
     });
 }
 
@@ -31,6 +32,15 @@ const ScriptCase kControl[] = {
     {"$1 = 0; Loop(0) { $1 = 1; }; Loop(-1) { $1 = $1 + 1; If($1 == 5) { Break(0); }; };",
      {{1, "5"}}},
     {"$1 = 0; While($1 < 4) { $1 = $1 + 1; };", {{1, "4"}}},
+    // A break leaves the innermost loop alone; a return leaves every loop of its script; an
+    // empty block still takes its passes.
+    {"$1 = 0; $2 = 0; Loop(3) { $2 = $2 + 1; Loop(-1) { $1 = $1 + 1; Break(0); $1 = 99; };"
+     " $2 = $2 + 10; }; Loop(2) { }; $3 = Gosub(\"SUB3\");",
+     {{1, "3"}, {2, "33"}, {3, "30"}}},
+    // System variable 7 is the running task's own again before every statement, in every
+    // pass, whatever a statement stored in it.
+    {"$1 = 0; $2 = 0; Loop(3) { $1 = $1 + #7; #7 = 5; $2 = $2 + #7; #7 = 6; };",
+     {{1, "0"}, {2, "0"}}},
     {"$1 = \"\"; Loop(2) { Switch(2) { Case(1) { $1 = $1 + \"a\"; };"
      " Case(2) { $1 = $1 + \"b\"; Break(0); $1 = $1 + \"x\"; }; $1 = $1 + \"y\"; };"
      " $1 = $1 + \"L\"; };",
