@@ -1115,11 +1115,11 @@ template <bool repeat>
     bool noted = false;
     Step local;
     DWORD* const flagWord = &ctx->taskflag[me];
+    // The plan's steps as far as they are known (none without a plan), kept from pass to pass.
+    const Step* steps = plan ? plan->steps.data() : nullptr;
+    size_t known = plan ? plan->steps.size() : 0;
     for (;;) {
         const BYTE* p = code;
-        // The plan's steps as far as they are known (none without a plan).
-        const Step* steps = plan ? plan->steps.data() : nullptr;
-        size_t known = plan ? plan->steps.size() : 0;
         for (size_t i = 0;;) {
             // One test for everything that stops the run of plain statements: another task
             // that could take the turn, a flag of the task's, system variable 7 to write (and
