@@ -1125,8 +1125,7 @@ template <bool repeat>
             // that could take the turn, a flag of the task's, system variable 7 to write (and
             // the fresh task's first statement, before which it is always written).
             const uint32_t live = g_liveTasks.load(std::memory_order_relaxed);
-            const DWORD flagged =
-                std::atomic_ref<DWORD>(*flagWord).load(std::memory_order_relaxed);
+            const DWORD flagged = std::atomic_ref<DWORD>(*flagWord).load(std::memory_order_relaxed);
             if (((live & others) | flagged) != 0 || !noted) [[unlikely]] {
                 if (fresh || (live & others) != 0) {
                     VSKEXEC_WaitTask(ctx);
@@ -1200,9 +1199,7 @@ template <bool repeat>
 
 }  // namespace
 
-int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) {
-    return RunBlock<false>(ctx, code, 1);
-}
+int WINAPI VSKEXEC_Mem(tagVALUAREA* ctx, const BYTE* code) { return RunBlock<false>(ctx, code, 1); }
 
 int WINAPI VSKEXEC_Repeat(tagVALUAREA* ctx, const BYTE* code, int passes) {
     return RunBlock<true>(ctx, code, passes);
