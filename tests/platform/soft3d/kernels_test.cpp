@@ -187,8 +187,10 @@ uint64_t RenderGroup(Fmt fmt, const TexCase& tc) {
                                           clear = SceneTriangles(true, true),
                                           close = SceneTriangles(false, false, 0.3f),
                                           lines = SceneLines();
-    const std::vector<D3DTLVERTEX>& tris =
-        tc.close ? close : tc.clear ? clear : tc.white ? white : scene;
+    const std::vector<D3DTLVERTEX>& tris = tc.close   ? close
+                                           : tc.clear ? clear
+                                           : tc.white ? white
+                                                      : scene;
     const int W = 64, H = 48, bytes = fmt == Fmt::XRGB8888 ? 4 : 2;
     uint64_t group = 0xCBF29CE484222325ull;
     for (const DepthMode& dm : kDepths)
