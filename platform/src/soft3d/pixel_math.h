@@ -80,9 +80,15 @@ inline int LinearFloatRun(float x, float d, int limit, double& step) {
     // in [2^23 + 1, 2^24 - 1].
     const int64_t a = (bits & 0x7FFFFF) | 0x800000;
     const int64_t w = static_cast<int64_t>(whole) * (x > 0 ? 1 : -1);
-    int64_t after = limit;  // values after x that stay inside
-    if (w > 0) after = ((int64_t{1} << 24) - 1 - a) / w;
-    if (w < 0) after = (a - (int64_t{1} << 23) - 1) / -w;
+    // Values after x that stay inside; the division only where the run ends before the limit
+    // (a room below 2^24 units and a step that fits it keep the product below 2^40).
+    const int64_t most = limit - 1;
+    auto fit = [most](int64_t room, int64_t step) {
+        return step <= room && step * most <= room ? most : room / step;
+    };
+    int64_t after = limit;
+    if (w > 0) after = fit((int64_t{1} << 24) - 1 - a, w);
+    if (w < 0) after = fit(a - (int64_t{1} << 23) - 1, -w);
     // A step that rounds to nothing keeps x (a texture term constant along the row, or one
     // too slow to move it), at the binade's lower end only where it does not point towards
     // zero, into the finer units below.
@@ -98,7 +104,10 @@ inline int LinearFloatRun(float x, float d, int limit, double& step) {
 class FloatSteps {
   public:
     FloatSteps() = default;
-    FloatSteps(float x, float d) : next_(x), d_(d) {}
+    // `count`: how many values the caller may ask for (more are handed out too, from the
+    // chain); a run ends there, so that finding its end takes no division where the values
+    // stay inside their binade to the end of the row.
+    FloatSteps(float x, float d, int count = kLimit) : next_(x), d_(d), left_(count) {}
 
     // The values left in the current run, a new run started where the last one is used up;
     // 0 while the values come from the chain.
@@ -111,6 +120,8 @@ class FloatSteps {
     double Base() const { return base_; }
     double Step() const { return step_; }
     int At() const { return k_; }
+    // Which run the values come from: a new number for every run started.
+    unsigned Run() const { return runs_; }
     // Passes over `count` values of the current run (count <= Ready()).
     void Skip(int count) { k_ += count; }
     // Passes over `count` values, which need not lie in the current run: those past it are
@@ -135,12 +146,15 @@ class FloatSteps {
     static constexpr int kLimit = 1 << 16;
     [[gnu::noinline]] void Start() {
         double step = 0;
-        const int n = LinearFloatRun(next_, d_, kLimit, step);
+        const int n = LinearFloatRun(next_, d_, std::min(left_, kLimit), step);
+        ++runs_;
         len_ = k_ = 0;
         if (n < 8) {
             chain_ = 8;
+            left_ -= 8;
             return;
         }
+        left_ -= n;
         base_ = next_;
         step_ = step;
         len_ = n;
@@ -167,6 +181,8 @@ class FloatSteps {
     float next_ = 0, d_ = 0;
     double base_ = 0, step_ = 0;
     int len_ = 0, k_ = 0, chain_ = 0, pending_ = 0;
+    int left_ = kLimit;  // values from next_ on that the caller may still ask for
+    unsigned runs_ = 0;
 };
 
 }  // namespace soft3d

@@ -117,6 +117,12 @@ struct SpanCtx {
     bool pow2;
     // The texture's rows are 4-byte aligned words, so a word gather serves 16-bit texels too.
     bool gatherTexels;
+    // The AVX-512 kernels may read a group's texels in one load where they lie close together
+    // (the texture's rows 4-byte words apart); texEnd bytes from tex may be read. Only for
+    // 32-bit texels: the sky's texture is drawn many times larger than it is, where the load
+    // wins; the small 16-bit textures of many small triangles miss the window too often.
+    bool texWindow;
+    uint32_t texEnd;
     bool colorKey;
     uint32_t keyLow, keyHigh;
     // All three vertices of the triangle are white: the texel is drawn as it is (the eight-lane
@@ -676,6 +682,13 @@ const int gSpanLanes = [] {
     return __builtin_cpu_supports("avx2") ? 8 : 4;
 }();
 
+// WYN_SOFT3D_TEXELS=gather keeps the AVX-512 kernels to the gather for every group's texels
+// (the tests draw every state both ways).
+const bool gTexelWindow = [] {
+    const char* e = std::getenv("WYN_SOFT3D_TEXELS");
+    return !(e && std::strcmp(e, "gather") == 0);
+}();
+
 // Everything that holds for the whole primitive.
 struct Setup {
     Kernels kernels;
@@ -729,6 +742,10 @@ bool Prepare(const Image& target, const Depth& depth, const State& st, Setup& s)
         c.gatherTexels =
             tex->format == Format::XRGB8888 ||
             ((reinterpret_cast<uintptr_t>(tex->bits) & 3) == 0 && (tex->pitch & 3) == 0);
+        c.texWindow = gTexelWindow && c.gatherTexels && tex->format == Format::XRGB8888 &&
+                      (tex->pitch & 3) == 0;
+        c.texEnd = static_cast<uint32_t>((tex->height - 1) * tex->pitch +
+                                         tex->width * BytesPerPixel(tex->format));
         s.texKind = tex->format == Format::RGB565   ? kTex565
                     : tex->format == Format::RGB555 ? kTex555
                                                     : kTex8888;

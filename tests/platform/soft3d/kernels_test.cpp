@@ -83,6 +83,7 @@ struct TexCase {
     bool keyed, perspective;
     bool white = false;  // every vertex white (alpha still varies)
     bool clear = false;  // every vertex's fog factor 255: fog changes nothing
+    bool close = false;  // texture coordinates over a fraction of the texture: drawn larger
 };
 const TexCase kTextures[] = {
     {"untextured", Fmt::RGB565, 0, 0, false, false},
@@ -92,6 +93,10 @@ const TexCase kTextures[] = {
     // Textures drawn as they are, under white vertices.
     {"555 16x16 perspective white clear", Fmt::RGB555, 16, 16, false, true, true, true},
     {"8888 8x8 keyed perspective white", Fmt::XRGB8888, 8, 8, true, true, true},
+    // Drawn larger than they are: most groups' texels lie close together, some across a row
+    // of the texture or at its end.
+    {"8888 32x32 perspective close", Fmt::XRGB8888, 32, 32, false, true, false, false, true},
+    {"565 32x32 keyed affine close", Fmt::RGB565, 32, 32, true, false, false, false, true},
 };
 
 struct BlendPair {
@@ -124,10 +129,10 @@ const DepthMode kDepths[] = {
 // The scene: triangles of every size, some leaving the target, some opaque (which the usual
 // blend leaves out), with fog factors, depths and texture coordinates all over their ranges;
 // then a few line strips.
-std::vector<D3DTLVERTEX> SceneTriangles(bool white, bool clear) {
+std::vector<D3DTLVERTEX> SceneTriangles(bool white, bool clear, float uvRange = 3.0f) {
     std::mt19937 rng(2026);
     std::uniform_real_distribution<float> pos(-12.0f, 76.0f), small(-6.0f, 6.0f);
-    std::uniform_real_distribution<float> z(-0.1f, 1.1f), w(0.2f, 1.5f), uv(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> z(-0.1f, 1.1f), w(0.2f, 1.5f), uv(-uvRange, uvRange);
     std::uniform_int_distribution<uint32_t> byte(0, 255);
     std::vector<D3DTLVERTEX> v;
     for (int t = 0; t < 70; ++t) {
@@ -179,8 +184,13 @@ IDirectDrawSurface* MakeTexture(IDirectDraw* dd, const TexCase& t) {
 uint64_t RenderGroup(Fmt fmt, const TexCase& tc) {
     static const std::vector<D3DTLVERTEX> scene = SceneTriangles(false, false),
                                           white = SceneTriangles(true, false),
-                                          clear = SceneTriangles(true, true), lines = SceneLines();
-    const std::vector<D3DTLVERTEX>& tris = tc.clear ? clear : tc.white ? white : scene;
+                                          clear = SceneTriangles(true, true),
+                                          close = SceneTriangles(false, false, 0.3f),
+                                          lines = SceneLines();
+    const std::vector<D3DTLVERTEX>& tris = tc.close   ? close
+                                           : tc.clear ? clear
+                                           : tc.white ? white
+                                                      : scene;
     const int W = 64, H = 48, bytes = fmt == Fmt::XRGB8888 ? 4 : 2;
     uint64_t group = 0xCBF29CE484222325ull;
     for (const DepthMode& dm : kDepths)
@@ -250,6 +260,12 @@ const GroupHash kGroups[] = {
     {Fmt::RGB565, "565", 5, 0x23DBCE5B0200EAE2ull},
     {Fmt::RGB555, "555", 5, 0x1A7D673847C7CEDDull},
     {Fmt::XRGB8888, "8888", 5, 0x664CE05301E79F83ull},
+    {Fmt::RGB565, "565", 6, 0x2477F490DA822050ull},
+    {Fmt::RGB555, "555", 6, 0xA976A83CA87C35B7ull},
+    {Fmt::XRGB8888, "8888", 6, 0xE1C6E814409DEAD8ull},
+    {Fmt::RGB565, "565", 7, 0x592C0EB9CE8BE281ull},
+    {Fmt::RGB555, "555", 7, 0x64914A93270EB7FFull},
+    {Fmt::XRGB8888, "8888", 7, 0x402487634BCC9728ull},
 };
 
 // The division-free roundings against the division they replace, over every value their
@@ -321,7 +337,12 @@ TEST(Soft3DKernels, ClosedFormTextureStepsMatchTheChainOfAdditions) {
 TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     std::mt19937 rng(4748);
     auto check = [&](float x, float d, int count) {
-        soft3d::FloatSteps f(x, d);
+        // Runs end where the values the caller says it asks for end, or half-way (it asks
+        // for more), or go on as far as they hold.
+        const int pick = static_cast<int>(rng() % 3);
+        soft3d::FloatSteps f = pick == 0   ? soft3d::FloatSteps(x, d)
+                               : pick == 1 ? soft3d::FloatSteps(x, d, count)
+                                           : soft3d::FloatSteps(x, d, count / 2);
         float a = x;
         for (int k = 0; k < count;) {
             if (rng() % 8 == 0) {
