@@ -134,18 +134,19 @@ while live > 0 do
 end
 )";
 
-// Seconds for one run of a Lua chunk, the best of a few.
-double LuaSeconds(const char* chunk, int tasks) {
+// Seconds for one run of a Lua chunk over `iterations` passes, the best of a few, on `clock`.
+double LuaSeconds(const char* chunk, int tasks, int iterations = kIterations,
+                  double (*clock)() = Seconds) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
-        double t0 = Seconds();
+        double t0 = clock();
         luaL_loadstring(L, chunk);
-        lua_pushinteger(L, kIterations);
+        lua_pushinteger(L, iterations);
         lua_pushinteger(L, tasks);
         lua_pcall(L, 2, 0, 0);
-        best = std::min(best, Seconds() - t0);
+        best = std::min(best, clock() - t0);
     }
     lua_close(L);
     return best;
@@ -171,17 +172,7 @@ void BM_OneTask(benchmark::State& state) { Script(state, "ONE", kLuaOne, 1); }
 // timed in processor time (as Lua's) so that a busy machine moves the figures less.
 void BM_Statements(benchmark::State& state) {
     Host& host = TheHost();
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    double lua = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        double t0 = CpuSeconds();
-        luaL_loadstring(L, kLuaOne);
-        lua_pushinteger(L, kLongIterations);
-        lua_pcall(L, 1, 0, 0);
-        lua = std::min(lua, CpuSeconds() - t0);
-    }
-    lua_close(L);
+    const double lua = LuaSeconds(kLuaOne, 1, kLongIterations, CpuSeconds);
     double best = 1e9;
     for (auto _ : state) {
         double t0 = CpuSeconds();
