@@ -379,10 +379,16 @@ enum class OpCode : BYTE {
 };
 enum Block : BYTE { kSystemBlock, kUserBlock, kLocalBlock, kNoBlock };
 
+// What a step on a constant does, decided when it is compiled so that running it asks
+// nothing more of the operator: a sum (a difference is the sum with the constant negated), a
+// product, a remainder by the constant's magic number, or any other (CombineWholes).
+enum class Fast : BYTE { kOther, kAdd, kMul, kModMagic };
+
 struct Op {
     OpCode code;
     BYTE op;                               // the operator of a Combine
     Block block;                           // of a variable
+    Fast fast = Fast::kOther;              // of a CombineConstant
     int32_t n;                             // a constant, or a variable's slot number
     const tagVALUEBLOCK* where = nullptr;  // a variable's block, bound when compiled
     // A remainder by a constant of magnitude 2 or more: 2^64 / |n| rounded up, with which the
@@ -436,7 +442,7 @@ class Emitter {
             }
         }
         --depth_;
-        return Emit(Op{OpCode::Combine, op, kNoBlock, 0});
+        return Emit(Op{OpCode::Combine, op, kNoBlock, Fast::kOther, 0});
     }
     int Count() const { return count_; }
 
@@ -466,11 +472,11 @@ bool IsWholeOperator(BYTE op) {
 // A plain variable (no index, a constant slot number): its op, and the position after it.
 const BYTE* VariableOp(const BYTE* p, Op* op) {
     if (*p == VSKCODE_LOCAL) {
-        *op = Op{OpCode::Variable, 0, kLocalBlock, int32_t(p[1]) - 64};
+        *op = Op{OpCode::Variable, 0, kLocalBlock, Fast::kOther, int32_t(p[1]) - 64};
         return p + 2;
     }
     if (*p != VSKCODE_SYSTEM && *p != VSKCODE_USER) return nullptr;
-    *op = Op{OpCode::Variable, 0, *p == VSKCODE_SYSTEM ? kSystemBlock : kUserBlock, 0};
+    *op = Op{OpCode::Variable, 0, *p == VSKCODE_SYSTEM ? kSystemBlock : kUserBlock, Fast::kOther, 0};
     ++p;
     int slot = 0;
     if (!ConstantSlot(&p, &slot)) return nullptr;
@@ -478,7 +484,7 @@ const BYTE* VariableOp(const BYTE* p, Op* op) {
     return p;
 }
 
-Op ConstantOp(int32_t n) { return Op{OpCode::Constant, 0, kNoBlock, n}; }
+Op ConstantOp(int32_t n) { return Op{OpCode::Constant, 0, kNoBlock, Fast::kOther, n}; }
 
 const BYTE* CompileExpression(const BYTE* p, Emitter& e);
 
@@ -526,8 +532,8 @@ const BYTE* CompileOperand(const BYTE* p, Emitter& e) {
             return nullptr;
     }
     if (!p || !ok) return nullptr;
-    if (notOp && !e.Emit(Op{OpCode::Not, 0, kNoBlock, 0})) return nullptr;
-    if (negate && !e.Emit(Op{OpCode::Negate, 0, kNoBlock, 0})) return nullptr;
+    if (notOp && !e.Emit(Op{OpCode::Not, 0, kNoBlock, Fast::kOther, 0})) return nullptr;
+    if (negate && !e.Emit(Op{OpCode::Negate, 0, kNoBlock, Fast::kOther, 0})) return nullptr;
     return p;
 }
 
@@ -597,9 +603,27 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
     }
     for (int i = 0; i < prog->count; ++i) {
         Op& op = ops[i];
+        if (op.code != OpCode::CombineConstant) continue;
         uint32_t d = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
-        if (op.code == OpCode::CombineConstant && op.op == VSKCODE_MOD && d >= 2)
-            op.magic = UINT64_MAX / d + 1;
+        switch (op.op) {
+            case VSKCODE_SUB:
+                // Constants are in range, so their negation is too: a - n is a + (-n).
+                op.op = VSKCODE_ADD;
+                op.n = -op.n;
+                [[fallthrough]];
+            case VSKCODE_ADD:
+                op.fast = Fast::kAdd;
+                break;
+            case VSKCODE_MUL:
+                op.fast = Fast::kMul;
+                break;
+            case VSKCODE_MOD:
+                if (d >= 2) {
+                    op.magic = UINT64_MAX / d + 1;
+                    op.fast = Fast::kModMagic;
+                }
+                break;
+        }
     }
     prog->shape = chain ? Program::kChain : Program::kStack;
     // A comparison makes a fresh number: only arithmetic keeps the variable's record.
@@ -609,13 +633,9 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
         (ops[1].op == VSKCODE_ADD || ops[1].op == VSKCODE_SUB || ops[1].op == VSKCODE_MUL ||
          ops[1].op == VSKCODE_MOD))
         prog->shape = Program::kSelfStep;
-    if (prog->shape == Program::kSelfStep &&
-        (ops[1].op == VSKCODE_ADD || ops[1].op == VSKCODE_SUB)) {
-        // Constants are in range, so their negation is too.
-        if (ops[1].op == VSKCODE_SUB) ops[1].n = -ops[1].n;
-        ops[1].op = VSKCODE_ADD;
+    // A difference was made a sum above.
+    if (prog->shape == Program::kSelfStep && ops[1].op == VSKCODE_ADD)
         prog->shape = Program::kSelfAdd;
-    }
     return true;
 }
 
@@ -659,14 +679,30 @@ struct Whole {
 // The top combined with a step's constant. A remainder by a constant is worked out by the
 // constant's magic number: with both magnitudes under 2^32, the low 64 bits of magic * a, times
 // the divisor, hold the remainder in their top 64 bits (exact for every such pair).
+// Sums and products of two in-range numbers fit 64 bits, so the range is checked afterwards.
 [[gnu::always_inline]] inline bool StepByConstant(const Op& op, Whole* acc) {
-    if (!op.magic) return CombineWholes(op.op, acc, op.n);
-    int64_t a = acc->v;
-    uint32_t magnitude = uint32_t(a < 0 ? -a : a);
-    uint32_t divisor = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
-    uint64_t fraction = op.magic * magnitude;
-    int64_t m = int64_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
-    acc->v = a < 0 ? -m : m;
+    const int64_t a = acc->v;
+    int64_t r;
+    switch (op.fast) {
+        case Fast::kAdd:
+            r = a + op.n;
+            break;
+        case Fast::kMul:
+            r = a * op.n;
+            break;
+        case Fast::kModMagic: {
+            uint32_t magnitude = uint32_t(a < 0 ? -a : a);
+            uint32_t divisor = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+            uint64_t fraction = op.magic * magnitude;
+            int64_t m = int64_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+            acc->v = a < 0 ? -m : m;
+            return true;
+        }
+        default:
+            return CombineWholes(op.op, acc, op.n);
+    }
+    if (!InRange(r)) return false;
+    acc->v = r;
     return true;
 }
 
@@ -836,16 +872,39 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
 // One step of a block as it ran: a line marker, the block's end, or a statement with its
 // short program (if the short way takes it) at hand. Where a statement ends is known once it
 // has run (the code alone decides it).
+// The commonest statements have their own kinds, whose step holds what their run needs, so
+// that the block runs them without going through their program's shape.
 struct Step {
-    enum Kind : BYTE { kStatement, kLine, kEnd };
+    enum Kind : BYTE {
+        kStatement,  // by its program when it has one (and that takes it), else the long way
+        kLine,
+        kEnd,
+        kSelfAdd,   // a variable moved by a constant ($A = $A + 1): `target`, `slot`, `n`
+        kVarSteps,  // a variable's number stepped by constants into `target`, `slot`: `ops`
+    };
     const BYTE* code;
-    const BYTE* next;
+    const BYTE* next;  // after a line marker; where a statement of a program ends
     const Program* prog;
     const Op* ops;  // the program's ops when it keeps them itself
+    const tagVALUEBLOCK* target = nullptr;
+    int32_t slot = 0;
+    int32_t n = 0;
+    const Op* last = nullptr;  // kVarSteps: after its ops
     WORD line;
     Kind kind;
     bool system;  // the statement begins with a system variable (it may store into one)
 };
+
+// A statement of kind kVarSteps: its variable's number through the steps on constants, stored
+// as the program would. nullptr, having changed nothing, where the program would give up.
+[[gnu::always_inline]] inline const BYTE* RunVarSteps(tagVALUAREA* ctx, const Step& st) {
+    tagVALUE* target = SlotIn(st.target, st.slot);
+    Whole acc;
+    if (!target || !ReadWhole(st.ops[0], &acc)) return nullptr;
+    for (const Op* op = st.ops + 1; op != st.last; ++op)
+        if (!StepByConstant(*op, &acc)) return nullptr;
+    return Finish(ctx, st.next, target, acc, nullptr);
+}
 // A block's steps from its start, in the order its statements follow one another.
 struct Plan {
     std::vector<Step> steps;
@@ -1026,7 +1085,9 @@ namespace {
 // program when `s` (nullptr: no loaded script) is the script it stands in and the short way
 // takes it (compiled now if it has not been yet).
 [[gnu::noinline]] Step Describe(CompiledScript* s, const BYTE* p) {
-    Step st{p, nullptr, nullptr, nullptr, 0, Step::kStatement, false};
+    Step st{};
+    st.code = p;
+    st.kind = Step::kStatement;
     if (*p == VSKCODE_LINE) {
         st.kind = Step::kLine;
         st.line = Read16(p + 1);
@@ -1041,9 +1102,25 @@ namespace {
     if (!s || p < s->code || size_t(p - s->code) >= s->size) return st;
     int32_t k = s->at[size_t(p - s->code)];
     if (k == 0) k = CompileInto(*s, p);
-    if (k > 0) {
-        st.prog = &s->programs[size_t(k - 1)];
-        if (st.prog->count <= Program::kInline) st.ops = st.prog->own;
+    if (k <= 0) return st;
+    const Program& prog = s->programs[size_t(k - 1)];
+    st.prog = &prog;
+    if (prog.count > Program::kInline) return st;
+    st.ops = prog.own;
+    st.next = p + prog.length;
+    st.target = prog.target;
+    st.slot = prog.targetSlot;
+    if (prog.shape == Program::kSelfAdd) {
+        st.kind = Step::kSelfAdd;
+        st.n = st.ops[1].n;
+        return st;
+    }
+    bool steps = prog.target && (prog.shape == Program::kChain || prog.shape == Program::kSelfStep) &&
+                 st.ops[0].code == OpCode::Variable;
+    for (int i = 1; steps && i < prog.count; ++i) steps = st.ops[i].code == OpCode::CombineConstant;
+    if (steps) {
+        st.kind = Step::kVarSteps;
+        st.last = st.ops + prog.count;
     }
     return st;
 }
@@ -1157,29 +1234,51 @@ template <bool repeat>
                 }
             }
             ++i;
-            if (st->kind == Step::kLine) {
-                ctx->taskline[me] = st->line;
-                p = st->next;
-                noted = false;
-                continue;
+            // A short program stores into its target alone: only a system variable may be 7.
+            switch (st->kind) {
+                case Step::kSelfAdd: {
+                    tagVALUE* target = SlotIn(st->target, st->slot);
+                    if (!target || !IsWhole(*target) || VskFaqHigh(target) == kSign) break;
+                    const int64_t r = WholeOf(*target) + st->n;
+                    if (!InRange(r)) break;
+                    StoreWhole(target, r);
+                    target->flag = WORD(target->flag + 1);
+                    noted = !st->system;
+                    p = st->next;
+                    continue;
+                }
+                case Step::kVarSteps:
+                    if (const BYTE* next = RunVarSteps(ctx, *st)) {
+                        noted = !st->system;
+                        p = next;
+                        continue;
+                    }
+                    break;
+                case Step::kLine:
+                    ctx->taskline[me] = st->line;
+                    p = st->next;
+                    noted = false;
+                    continue;
+                case Step::kEnd:
+                    goto passDone;
+                case Step::kStatement:
+                    if (st->prog) {
+                        const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
+                        if (const BYTE* next = Run(ctx, p, *st->prog, ops, nullptr)) {
+                            noted = !st->system;
+                            p = next;
+                            continue;
+                        }
+                    }
+                    break;
             }
-            if (st->kind == Step::kEnd) break;
-            const BYTE* next = nullptr;
-            if (st->prog) {
-                const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
-                next = Run(ctx, p, *st->prog, ops, nullptr);
-            }
-            if (next) {
-                // A short program stores into its target alone: only a system variable may be 7.
-                noted = !st->system;
-            } else {
-                next = OtherStatement(ctx, script, p);
-                noted = false;
-            }
+            const BYTE* next = OtherStatement(ctx, script, p);
+            noted = false;
             // A statement that reads nothing would be read again for ever.
             if (!next || next == p) return 0;
             p = next;
         }
+    passDone:
         if constexpr (!repeat) {
             return 1;
         } else {
