@@ -1186,54 +1186,58 @@ template <bool repeat>
     // its first statement keeps it for that (it stays so until it has handed the turn on).
     const uint32_t others = taskThread ? ~(uint32_t(1) << me) : 0;
     bool fresh = taskThread && t_fresh;
-    // System variable 7 already holds this task and line, and nothing has run since it was
-    // written that could change it: writing it again would change nothing. Between a loop's
-    // passes nothing runs, so it carries over to the next pass.
-    bool noted = false;
+    // Zero: system variable 7 already holds this task and line, and nothing has run since it
+    // was written that could change it, so writing it again would change nothing. Between a
+    // loop's passes nothing runs, so it carries over to the next pass. A word rather than a
+    // flag, so that the one test before each step takes it in.
+    DWORD unnoted = 1;
     Step local;
     DWORD* const flagWord = &ctx->taskflag[me];
     // The plan's steps as far as they are known (none without a plan), kept from pass to pass.
     const Step* steps = plan ? plan->steps.data() : nullptr;
-    size_t known = plan ? plan->steps.size() : 0;
+    const Step* known = plan ? steps + plan->steps.size() : nullptr;
     for (;;) {
         const BYTE* p = code;
-        for (size_t i = 0;;) {
+        // The plan's step the run has come to (without a plan, none: its steps are made anew).
+        for (const Step* at = steps;;) {
             // One test for everything that stops the run of plain statements: another task
             // that could take the turn, a flag of the task's, system variable 7 to write (and
             // the fresh task's first statement, before which it is always written).
             const uint32_t live = g_liveTasks.load(std::memory_order_relaxed);
             const DWORD flagged = std::atomic_ref<DWORD>(*flagWord).load(std::memory_order_relaxed);
-            if (((live & others) | flagged) != 0 || !noted) [[unlikely]] {
+            if (((live & others) | flagged | unnoted) != 0) [[unlikely]] {
                 if (fresh || (live & others) != 0) {
                     VSKEXEC_WaitTask(ctx);
                     fresh = false;
-                    noted = false;  // whoever held the turn meanwhile wrote its own
+                    unnoted = 1;  // whoever held the turn meanwhile wrote its own
                 }
                 DWORD flags = Flags(ctx, me);
                 if (flags) {
                     if ((flags & VSK_TASKFLAG_PAUSE) && !(flags & VSK_TASKFLAG_END)) {
                         AwaitResume(ctx, me);
-                        noted = false;
+                        unnoted = 1;
                         continue;
                     }
                     NoteRunning(ctx, me);
                     if (flags & (VSK_TASKFLAG_RETURN | VSK_TASKFLAG_BREAK)) break;
                     if (flags & VSK_TASKFLAG_END) return 0;
-                } else if (!noted) {
+                } else if (unnoted) {
                     NoteRunning(ctx, me);
                 }
-                noted = true;
+                unnoted = 0;
             }
-            const Step* st;
-            if (i < known && (st = steps + i)->code == p) [[likely]] {
+            const Step* st = at;
+            if (at != known && at->code == p) [[likely]] {
+                ++at;
             } else {
+                const size_t i = plan ? size_t(at - steps) : 0;
                 st = NewStep(script, plan, i, p, &local);
                 if (plan) {
                     steps = plan->steps.data();
-                    known = plan->steps.size();
+                    known = steps + plan->steps.size();
+                    at = steps + i + 1;
                 }
             }
-            ++i;
             // A short program stores into its target alone: only a system variable may be 7.
             switch (st->kind) {
                 case Step::kSelfAdd: {
@@ -1243,13 +1247,13 @@ template <bool repeat>
                     if (!InRange(r)) break;
                     StoreWhole(target, r);
                     target->flag = WORD(target->flag + 1);
-                    noted = !st->system;
+                    unnoted = st->system;
                     p = st->next;
                     continue;
                 }
                 case Step::kVarSteps:
                     if (const BYTE* next = RunVarSteps(ctx, *st)) {
-                        noted = !st->system;
+                        unnoted = st->system;
                         p = next;
                         continue;
                     }
@@ -1257,7 +1261,7 @@ template <bool repeat>
                 case Step::kLine:
                     ctx->taskline[me] = st->line;
                     p = st->next;
-                    noted = false;
+                    unnoted = 1;
                     continue;
                 case Step::kEnd:
                     goto passDone;
@@ -1265,15 +1269,17 @@ template <bool repeat>
                     if (st->prog) {
                         const Op* ops = st->ops ? st->ops : st->prog->Ops(script->ops.data());
                         if (const BYTE* next = Run(ctx, p, *st->prog, ops, nullptr)) {
-                            noted = !st->system;
+                            unnoted = st->system;
                             p = next;
                             continue;
                         }
                     }
                     break;
+                default:
+                    __builtin_unreachable();
             }
             const BYTE* next = OtherStatement(ctx, script, p);
-            noted = false;
+            unnoted = 1;
             // A statement that reads nothing would be read again for ever.
             if (!next || next == p) return 0;
             p = next;
