@@ -3,6 +3,7 @@
 // the whole rest of the expression; commands are operands and are called from here. A block's
 // statements run here too, one loop beside the compiled programs of their script.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -618,6 +619,8 @@ bool Compile(tagVALUAREA* ctx, int task, const BYTE* code, Op* ops, Program* pro
                 op.fast = Fast::kMul;
                 break;
             case VSKCODE_MOD:
+                // A remainder takes the dividend's sign alone: the divisor's magnitude will do.
+                op.n = int32_t(d);
                 if (d >= 2) {
                     op.magic = UINT64_MAX / d + 1;
                     op.fast = Fast::kModMagic;
@@ -692,7 +695,7 @@ struct Whole {
             break;
         case Fast::kModMagic: {
             uint32_t magnitude = uint32_t(a < 0 ? -a : a);
-            uint32_t divisor = uint32_t(op.n < 0 ? -int64_t(op.n) : op.n);
+            uint32_t divisor = uint32_t(op.n);  // made a magnitude when compiled
             uint64_t fraction = op.magic * magnitude;
             int64_t m = int64_t((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
             acc->v = a < 0 ? -m : m;
@@ -740,19 +743,24 @@ struct Whole {
         // the new number and the count of stores moved on. Read field by field, as the
         // statements before wrote them: a wider read of words just written in part would wait
         // for those writes to land.
+        // What the target held is released first (every word of it is written below), so that
+        // nothing read from the base waits across the call.
         const tagVALUE* base = whole.base;
+        if (!OwnsNothing(*target)) [[unlikely]]
+            VSKFAQ_Clear(ctx, target);
         const WORD flag = WORD(base->flag + 1);
         const DWORD pad = base->pad;
-        const uint64_t w2 = base->word[2], w3 = base->word[3];
-        const DWORD_PTR reserved = base->reserved;
-        Release(ctx, target);
+        // The spare words and the reserved word, side by side: copied as one run of bytes.
+        constexpr size_t kTail = offsetof(tagVALUE, word) + 2 * sizeof(uint64_t);
+        constexpr size_t kTailSize = sizeof(tagVALUE) - kTail;
+        static_assert(kTailSize == 2 * sizeof(uint64_t) + sizeof(DWORD_PTR));
+        unsigned char tail[kTailSize];
+        std::memcpy(tail, reinterpret_cast<const unsigned char*>(base) + kTail, kTailSize);
         target->mode = VSK_MODE_NUMBER;
         target->flag = flag;
         target->pad = pad;
         StoreWhole(target, whole.v);
-        target->word[2] = w2;
-        target->word[3] = w3;
-        target->reserved = reserved;
+        std::memcpy(reinterpret_cast<unsigned char*>(target) + kTail, tail, kTailSize);
         return end;
     }
     tagVALUE value;
@@ -896,14 +904,15 @@ struct Step {
 };
 
 // A statement of kind kVarSteps: its variable's number through the steps on constants, stored
-// as the program would. nullptr, having changed nothing, where the program would give up.
-[[gnu::always_inline]] inline const BYTE* RunVarSteps(tagVALUAREA* ctx, const Step& st) {
+// as the program would. False, having changed nothing, where the program would give up.
+[[gnu::always_inline]] inline bool RunVarSteps(tagVALUAREA* ctx, const Step& st) {
     tagVALUE* target = SlotIn(st.target, st.slot);
     Whole acc;
-    if (!target || !ReadWhole(st.ops[0], &acc)) return nullptr;
+    if (!target || !ReadWhole(st.ops[0], &acc)) return false;
     for (const Op* op = st.ops + 1; op != st.last; ++op)
-        if (!StepByConstant(*op, &acc)) return nullptr;
-    return Finish(ctx, st.next, target, acc, nullptr);
+        if (!StepByConstant(*op, &acc)) return false;
+    Finish(ctx, st.next, target, acc, nullptr);
+    return true;
 }
 // A block's steps from its start, in the order its statements follow one another.
 struct Plan {
@@ -1252,9 +1261,9 @@ template <bool repeat>
                     continue;
                 }
                 case Step::kVarSteps:
-                    if (const BYTE* next = RunVarSteps(ctx, *st)) {
+                    if (RunVarSteps(ctx, *st)) {
                         unnoted = st->system;
-                        p = next;
+                        p = st->next;
                         continue;
                     }
                     break;
