@@ -754,13 +754,12 @@ struct Whole {
         constexpr size_t kTail = offsetof(tagVALUE, word) + 2 * sizeof(uint64_t);
         constexpr size_t kTailSize = sizeof(tagVALUE) - kTail;
         static_assert(kTailSize == 2 * sizeof(uint64_t) + sizeof(DWORD_PTR));
-        unsigned char tail[kTailSize];
-        std::memcpy(tail, reinterpret_cast<const unsigned char*>(base) + kTail, kTailSize);
         target->mode = VSK_MODE_NUMBER;
         target->flag = flag;
         target->pad = pad;
         StoreWhole(target, whole.v);
-        std::memcpy(reinterpret_cast<unsigned char*>(target) + kTail, tail, kTailSize);
+        std::memcpy(reinterpret_cast<unsigned char*>(target) + kTail,
+                    reinterpret_cast<const unsigned char*>(base) + kTail, kTailSize);
         return end;
     }
     tagVALUE value;
@@ -1251,10 +1250,19 @@ template <bool repeat>
             switch (st->kind) {
                 case Step::kSelfAdd: {
                     tagVALUE* target = SlotIn(st->target, st->slot);
-                    if (!target || !IsWhole(*target) || VskFaqHigh(target) == kSign) break;
-                    const int64_t r = WholeOf(*target) + st->n;
-                    if (!InRange(r)) break;
-                    StoreWhole(target, r);
+                    if (!target || !IsWhole(*target)) break;
+                    const DWORD high = VskFaqHigh(target);
+                    const int64_t up = int64_t(high) + st->n;
+                    if (!(high & kSign) && uint64_t(up) <= VSK_NUMBER_MAX) [[likely]] {
+                        // From a number of no sign to one of no sign: the sum is the magnitude.
+                        VskSetDword(target, 0, DWORD(up));
+                        VskSetDword(target, 1, 0);
+                    } else {
+                        if (high == kSign) break;
+                        const int64_t r = WholeOf(*target) + st->n;
+                        if (!InRange(r)) break;
+                        StoreWhole(target, r);
+                    }
                     target->flag = WORD(target->flag + 1);
                     unnoted = st->system;
                     p = st->next;
@@ -1300,12 +1308,12 @@ template <bool repeat>
             // The pass ran through, or the return or break flag ended it: end stops the loop,
             // break is taken and leaves it, return leaves it (and stays for the blocks around).
             const DWORD f = std::atomic_ref<DWORD>(*flagWord).load();
-            if (f & VSK_TASKFLAG_END) return 0;
-            if (f & VSK_TASKFLAG_BREAK) {
-                std::atomic_ref<DWORD>(*flagWord).fetch_and(~DWORD(VSK_TASKFLAG_BREAK));
+            if (f & (VSK_TASKFLAG_END | VSK_TASKFLAG_BREAK | VSK_TASKFLAG_RETURN)) [[unlikely]] {
+                if (f & VSK_TASKFLAG_END) return 0;
+                if (f & VSK_TASKFLAG_BREAK)
+                    std::atomic_ref<DWORD>(*flagWord).fetch_and(~DWORD(VSK_TASKFLAG_BREAK));
                 return 1;
             }
-            if (f & VSK_TASKFLAG_RETURN) return 1;
             if (passes > 0 && --passes == 0) return 1;
         }
     }
