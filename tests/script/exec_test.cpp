@@ -585,6 +585,12 @@ const WholeCase kWholes[] = {
          VSKFAQ_Mul(c, v, &b);
          VSKFAQ_Mod(c, v, &m);
      }},
+    {"$1 = \"s\"; $1 = $5 * 3 % 7;",
+     [](tagVALUAREA* c, tagVALUE* v) {
+         tagVALUE b = Number(c, 1, 3), m = Number(c, 1, 7);
+         VSKFAQ_Mul(c, v, &b);
+         VSKFAQ_Mod(c, v, &m);
+     }},
     {"$1 = $5 - 50 * 2;",
      [](tagVALUAREA* c, tagVALUE* v) {
          tagVALUE b = Number(c, 1, 100);
@@ -652,6 +658,64 @@ TEST(Evaluator, WholeNumbersLeaveTheRecordsOfTheValueLibrary) {
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(got.word[k], want.word[k]) << c.source << " word " << k;
         EXPECT_EQ(got.reserved, want.reserved) << c.source;
+    }
+}
+
+// A variable's number stepped by constants, into itself or another variable, at the edges: a
+// sum crossing zero either way, a product or remainder of a negative number, a remainder by a
+// negative constant, by 1 and by 0, a product leaving the range, a target that held a string,
+// a fraction, a negative zero, and a number held out of range (left by $7 below).
+const StepCase kConstantSteps[] = {
+    {"$1 = -2; Loop(3) { $1 = $1 + 1; };", "1", nullptr},
+    {"$1 = 1; Loop(3) { $1 = $1 - 1; };", "-2", nullptr},
+    {"$1 = 5; Loop(2) { $1 = $1 - 5; };", "-5", nullptr},
+    {"$1 = 999999997; Loop(2) { $1 = $1 + 1; };", "999999999", nullptr},
+    {"$1 = -999999997; Loop(2) { $1 = $1 - 1; };", "-999999999", nullptr},
+    {"$1 = -999999998; Loop(2) { $1 = $1 - 1; };", "-999999999",
+     u8"減算により、数値が有効桁を超えました。"},
+    {"$1 = $6; Loop(2) { $1 = $1 + 0; };", "0", nullptr},
+    {"$1 = $6; Loop(2) { $1 = $1 - 1; };", "-2", nullptr},
+    {"$1 = $7; $1 = $1 + 0;", "1000000000", u8"加算により、数値が有効桁を超えました。"},
+    {"$2 = 0; Loop(3) { $2 = $2 - 3; $1 = $2 * 3 % 7; };", "-6", nullptr},
+    {"$2 = -7; $1 = $2 * 3 % 7;", "0", nullptr},
+    {"$2 = -8; $1 = $2 * 3 % 7;", "-3", nullptr},
+    {"$2 = 8; $1 = $2 * -3 % 7;", "-3", nullptr},
+    {"$2 = 8; $1 = $2 % -3 + 2;", "4", nullptr},
+    {"$2 = -333333333; $1 = $2 * 3 % 1000;", "-999", nullptr},
+    {"$2 = 333333333; $1 = $2 * 3 + 0;", "999999999", nullptr},
+    {"$2 = 333333334; $1 = 1; $1 = $2 * 3 % 7;", "1", u8"乗算により、数値が有効桁を超えました。"},
+    {"$2 = 5; $1 = $2 * 1 % 1;", "0", nullptr},
+    {"$2 = 5; $1 = 1; $1 = $2 * 1 % 0;", "1", u8"０で剰余しています。"},
+    {"$2 = 5; $1 = $2 - 3 + 7;", "9", nullptr},
+    {"$2 = 4; $1 = \"abc\"; Loop(2) { $1 = $2 * 2 + 1; };", "9", nullptr},
+    {"$2 = 2.5; $1 = $2 * 2 % 3;", "2", nullptr},
+    {"$2 = \"ab\"; $1 = 1; $1 = $2 * 2 % 3;", "1",
+     u8"指定された2つのFAQの型が数値型ではありません。"},
+    {"$1 = $6; $1 = $6 * 3 % 7;", "0", nullptr},
+    {"$1 = 4; Loop(2) { $1 = $1 * 3 % 5; };", "1", nullptr},
+    {"$9 = 0; $1 = 0; Loop(4) { $9 = $9 + 1; $1 = $9 * 3 % 7; };", "5", nullptr},
+};
+
+TEST(Evaluator, AVariableSteppedByConstantsGivesTheLibrarysNumber) {
+    for (const StepCase& c : kConstantSteps) {
+        ScriptHost h;
+        h.ctx()->vbuser.lpvalue[6] = Number(h, -1, 0);
+        // A whole number beyond the range, as no operation makes it.
+        tagVALUE wide{};
+        wide.mode = VSK_MODE_NUMBER;
+        VskSetDword(&wide, 0, 1000000000u);
+        h.ctx()->vbuser.lpvalue[7] = wide;
+        h.Write("MAIN.SNA", c.source);
+        Boxes boxes;
+        h.Run("MAIN");
+        EXPECT_EQ(Num(h, 1), c.expect) << c.source;
+        auto texts = boxes.Texts();
+        if (!c.message) {
+            EXPECT_TRUE(texts.empty()) << c.source << ": " << texts.front();
+            continue;
+        }
+        ASSERT_FALSE(texts.empty()) << c.source;
+        EXPECT_EQ(texts.back(), U8(c.message)) << c.source;
     }
 }
 
