@@ -477,7 +477,8 @@ const BYTE* VariableOp(const BYTE* p, Op* op) {
         return p + 2;
     }
     if (*p != VSKCODE_SYSTEM && *p != VSKCODE_USER) return nullptr;
-    *op = Op{OpCode::Variable, 0, *p == VSKCODE_SYSTEM ? kSystemBlock : kUserBlock, Fast::kOther, 0};
+    *op =
+        Op{OpCode::Variable, 0, *p == VSKCODE_SYSTEM ? kSystemBlock : kUserBlock, Fast::kOther, 0};
     ++p;
     int slot = 0;
     if (!ConstantSlot(&p, &slot)) return nullptr;
@@ -679,10 +680,10 @@ struct Whole {
     return true;
 }
 
-// The top combined with a step's constant. A remainder by a constant is worked out by the
+// The top combined with a step's constant. Sums and products of two numbers in range fit 64
+// bits, so the range is checked afterwards. A remainder by a constant is worked out by the
 // constant's magic number: with both magnitudes under 2^32, the low 64 bits of magic * a, times
 // the divisor, hold the remainder in their top 64 bits (exact for every such pair).
-// Sums and products of two in-range numbers fit 64 bits, so the range is checked afterwards.
 [[gnu::always_inline]] inline bool StepByConstant(const Op& op, Whole* acc) {
     const int64_t a = acc->v;
     int64_t r;
@@ -740,11 +741,10 @@ struct Whole {
     }
     if (target && whole.base && !out) {
         // Another variable's number stored: its record (a whole number's, mode and all) with
-        // the new number and the count of stores moved on. Read field by field, as the
-        // statements before wrote them: a wider read of words just written in part would wait
-        // for those writes to land.
-        // What the target held is released first (every word of it is written below), so that
-        // nothing read from the base waits across the call.
+        // the new number and the count of stores moved on. Its head is read field by field, as
+        // the statements before wrote it: a wider read of words just written in part would
+        // wait for those writes to land. What the target held is released first (every word
+        // of it is written below), so that nothing read from the base waits across the call.
         const tagVALUE* base = whole.base;
         if (!OwnsNothing(*target)) [[unlikely]]
             VSKFAQ_Clear(ctx, target);
@@ -793,6 +793,26 @@ struct Whole {
 const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, const Op* ops,
                      tagVALUE* target, tagVALUE* out);
 
+// A variable moved by a constant in place, its record kept and its count of stores moved on
+// (as Finish leaves it). False, having changed nothing, where the short way gives up.
+[[gnu::always_inline]] inline bool AddInPlace(tagVALUE* target, int32_t n) {
+    if (!IsWhole(*target)) return false;
+    const DWORD high = VskFaqHigh(target);
+    const int64_t up = int64_t(high) + n;
+    if (!(high & kSign) && uint64_t(up) <= VSK_NUMBER_MAX) [[likely]] {
+        // From a number of no sign to one of no sign: the sum is the magnitude.
+        VskSetDword(target, 0, DWORD(up));
+        VskSetDword(target, 1, 0);
+    } else {
+        if (high == kSign) return false;
+        const int64_t r = WholeOf(*target) + n;
+        if (!InRange(r)) return false;
+        StoreWhole(target, r);
+    }
+    target->flag = WORD(target->flag + 1);
+    return true;
+}
+
 // Runs a compiled expression and makes its value (the assignment's store included), as the
 // long way would; `out` nullptr: the value is not wanted. nullptr, having changed nothing,
 // when the short way gives up.
@@ -804,10 +824,12 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
         if (!target) return nullptr;
     }
     if (prog.shape == Program::kSelfAdd) {
-        if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
-        const int64_t r = WholeOf(*target) + ops[1].n;
-        if (!InRange(r)) return nullptr;
-        return Finish(ctx, code + prog.length, target, Whole{r, target}, out);
+        if (!AddInPlace(target, ops[1].n)) return nullptr;
+        if (out) {
+            Release(ctx, out);
+            *out = *target;
+        }
+        return code + prog.length;
     }
     if (prog.shape == Program::kSelfStep) {
         if (!IsWhole(*target) || VskFaqHigh(target) == kSign) return nullptr;
@@ -878,9 +900,9 @@ const BYTE* RunStack(tagVALUAREA* ctx, const BYTE* code, const Program& prog, co
 
 // One step of a block as it ran: a line marker, the block's end, or a statement with its
 // short program (if the short way takes it) at hand. Where a statement ends is known once it
-// has run (the code alone decides it).
-// The commonest statements have their own kinds, whose step holds what their run needs, so
-// that the block runs them without going through their program's shape.
+// has run (the code alone decides it). The commonest statements have kinds of their own, whose
+// step holds what their run needs, so that the block runs them without going through their
+// program's shape.
 struct Step {
     enum Kind : BYTE {
         kStatement,  // by its program when it has one (and that takes it), else the long way
@@ -1123,7 +1145,8 @@ namespace {
         st.n = st.ops[1].n;
         return st;
     }
-    bool steps = prog.target && (prog.shape == Program::kChain || prog.shape == Program::kSelfStep) &&
+    bool steps = prog.target &&
+                 (prog.shape == Program::kChain || prog.shape == Program::kSelfStep) &&
                  st.ops[0].code == OpCode::Variable;
     for (int i = 1; steps && i < prog.count; ++i) steps = st.ops[i].code == OpCode::CombineConstant;
     if (steps) {
@@ -1250,20 +1273,7 @@ template <bool repeat>
             switch (st->kind) {
                 case Step::kSelfAdd: {
                     tagVALUE* target = SlotIn(st->target, st->slot);
-                    if (!target || !IsWhole(*target)) break;
-                    const DWORD high = VskFaqHigh(target);
-                    const int64_t up = int64_t(high) + st->n;
-                    if (!(high & kSign) && uint64_t(up) <= VSK_NUMBER_MAX) [[likely]] {
-                        // From a number of no sign to one of no sign: the sum is the magnitude.
-                        VskSetDword(target, 0, DWORD(up));
-                        VskSetDword(target, 1, 0);
-                    } else {
-                        if (high == kSign) break;
-                        const int64_t r = WholeOf(*target) + st->n;
-                        if (!InRange(r)) break;
-                        StoreWhole(target, r);
-                    }
-                    target->flag = WORD(target->flag + 1);
+                    if (!target || !AddInPlace(target, st->n)) break;
                     unnoted = st->system;
                     p = st->next;
                     continue;
