@@ -473,9 +473,9 @@ TEST(Soft3DDraw, NonFiniteCornersDrawNothing) {
         bool draws;
     };
     const Case cases[] = {
-        {kX, inf, false},      {kY, -inf, false},     {kZ, nan, false},
-        {kRhw, inf, false},    {kU, nan, false},      {kV, -inf, false},
-        {kU, 1e30f, true},     {kColor, nan, true},   {kSpecular, inf, true},
+        {kX, inf, false},   {kY, -inf, false},   {kZ, nan, false},
+        {kRhw, inf, false}, {kU, nan, false},    {kV, -inf, false},
+        {kU, 1e30f, true},  {kColor, nan, true}, {kSpecular, inf, true},
     };
     for (const Case& k : cases) {
         for (int corner = 0; corner < 3; ++corner) {
@@ -489,7 +489,7 @@ TEST(Soft3DDraw, NonFiniteCornersDrawNothing) {
                 std::memcpy(k.field == kColor ? &w.color : &w.specular, &k.value, 4);
             else
                 *fields[k.field] = k.value;
-            // A colour that reads as a NaN is white with its top bits kept: no blending here.
+            // Bits that read as a NaN are still a colour (nothing blends here).
             rig.Draw(D3DPT_TRIANGLELIST, v);
             EXPECT_EQ(rig.Pixel(1, 1) != 0, k.draws);
             if (corner < 2) {
