@@ -1,6 +1,7 @@
 // Direct3D immediate mode: device enumeration (the hardware device and the emulation
 // devices, all drawn by the one rasterizer), texture formats, viewports, render states and
 // DrawPrimitive of transformed and lit vertices.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -12,6 +13,9 @@ namespace {
 // ---- texture handles ----
 std::mutex gHandleLock;
 std::vector<Surface*> gHandles;  // handle n names gHandles[n - 1]
+// Changes (under the lock) whenever a handle is given or forgotten: a device that looked a
+// handle up while it held its value may keep the answer without taking the lock again.
+std::atomic<uint64_t> gHandleEpoch{0};
 
 class Device;
 
@@ -162,6 +166,18 @@ class Device final : public Counted<IDirect3DDevice2> {
     Surface* Target() const { return target_; }
 
   private:
+    // The texture of a handle, looked up again only when the handle or the handles change (one
+    // triangle a call is usual: the lock on every call would cost as much as small triangles).
+    Surface* TextureOf(DWORD handle) {
+        const uint64_t epoch = gHandleEpoch.load(std::memory_order_acquire);
+        if (handle != textureHandle_ || epoch != textureEpoch_) {
+            texture_ = TextureFromHandle(handle);
+            textureHandle_ = handle;
+            textureEpoch_ = epoch;
+        }
+        return texture_;
+    }
+
     static constexpr int kStates = 64;
     Direct3D* d3d_;
     Surface* target_;
@@ -170,6 +186,9 @@ class Device final : public Counted<IDirect3DDevice2> {
     Viewport* current_ = nullptr;
     std::vector<Viewport*> viewports_;
     DWORD states_[kStates] = {};
+    DWORD textureHandle_ = 0;
+    uint64_t textureEpoch_ = ~uint64_t{0};
+    Surface* texture_ = nullptr;
 };
 
 class Direct3D final : public Counted<IDirect3D2> {
@@ -355,7 +374,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType, L
     st.perspective = states_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
     st.fog = states_[D3DRENDERSTATE_FOGENABLE] != 0;
     st.fogColor = states_[D3DRENDERSTATE_FOGCOLOR] & 0xFFFFFF;
-    if (Surface* tex = TextureFromHandle(states_[D3DRENDERSTATE_TEXTUREHANDLE]))
+    if (Surface* tex = TextureOf(states_[D3DRENDERSTATE_TEXTUREHANDLE]))
         st.texture = &tex->AsTexture();
     current_->ClipRect(st.clipLeft, st.clipTop, st.clipRight, st.clipBottom);
     const Image image = target_->AsImage();
@@ -401,6 +420,7 @@ HRESULT Viewport::Clear(DWORD count, LPD3DRECT rects, DWORD flags) {
 
 D3DTEXTUREHANDLE RegisterTextureHandle(Surface* surface) {
     std::lock_guard<std::mutex> lock(gHandleLock);
+    gHandleEpoch.fetch_add(1, std::memory_order_release);
     for (size_t i = 0; i < gHandles.size(); ++i) {
         if (!gHandles[i]) {
             gHandles[i] = surface;
@@ -414,6 +434,7 @@ D3DTEXTUREHANDLE RegisterTextureHandle(Surface* surface) {
 void ForgetTextureHandle(D3DTEXTUREHANDLE handle) {
     if (!handle) return;
     std::lock_guard<std::mutex> lock(gHandleLock);
+    gHandleEpoch.fetch_add(1, std::memory_order_release);
     if (handle <= gHandles.size()) gHandles[handle - 1] = nullptr;
 }
 

@@ -793,7 +793,7 @@ constexpr int kAttrs = 9;
 inline double& At(Attr& a, int i) { return (&a.z)[i]; }
 inline double At(const Attr& a, int i) { return (&a.z)[i]; }
 
-Attr MakeAttr(const Setup& s, const State& st, const Vertex& v, double uOff, double vOff) {
+inline Attr MakeAttr(const Setup& s, const State& st, const Vertex& v, double uOff, double vOff) {
     Attr a;
     a.z = std::clamp(static_cast<double>(v.sz), 0.0, 1.0) * s.zScale;
     a.a = (v.color >> 24) & 255;
@@ -1173,6 +1173,18 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
         X[i] = RoundFixed(cv[i]->x * 16.0);
         Y[i] = RoundFixed(cv[i]->y * 16.0);
     }
+    // Every row's first and last column lie at the ceiling of an edge's crossing, between the
+    // corners' least and greatest x, and so do the rows between the least and greatest y: a
+    // triangle between two pixel centres or outside the clip rectangle (many, in a scene of
+    // distant objects) draws nothing, found before its planes are worked out.
+    auto ceil16 = [](int64_t v) { return static_cast<int>((v + 15) >> 4); };
+    {
+        const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+        const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+        if (std::max(ceil16(minX), s.clipL) >= std::min(ceil16(maxX), s.clipR) ||
+            std::max(ceil16(minY), s.clipT) >= std::min(ceil16(maxY), s.clipB))
+            return false;
+    }
     // Plane equations of the attributes over the snapped positions.
     const double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
     const double x1 = X[1] / 16.0 - x0, y1 = Y[1] / 16.0 - y0;
@@ -1190,7 +1202,6 @@ bool SetUpTriangle(const Setup& s, const ClipVertex* const cv[3], TriRows& t) {
     if (side == 0) return false;
     t.longLeft = side > 0;
 
-    auto ceil16 = [](int64_t v) { return static_cast<int>((v + 15) >> 4); };
     t.yStart = std::max(ceil16(t.yt), s.clipT);
     t.yMid = ceil16(t.ym);
     t.yEnd = std::min(ceil16(t.yb), s.clipB);
@@ -1319,9 +1330,19 @@ void GuardClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, Em
     }
 }
 
-bool Finite(const Vertex& v) {
-    return std::isfinite(v.sx) && std::isfinite(v.sy) && std::isfinite(v.sz) &&
-           std::isfinite(v.rhw) && std::isfinite(v.tu) && std::isfinite(v.tv);
+// The position, rhw and texture coordinates of all three corners are finite: no float field
+// has every exponent bit set (the colours between them are left out).
+inline bool Finite(const Vertex& a, const Vertex& b, const Vertex& c) {
+    static_assert(sizeof(Vertex) == 32 && offsetof(Vertex, color) == 16, "vertex layout");
+    const __m128i exp = _mm_set1_epi32(0x7F800000);
+    const __m128i floats = _mm_setr_epi32(0, 0, -1, -1);  // tu, tv of the second half
+    auto bad = [&](const Vertex& v) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.sx));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v.color));
+        return _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(lo, exp), exp),
+                            _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(hi, exp), exp), floats));
+    };
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(bad(a), bad(b)), bad(c))) == 0;
 }
 
 // A primitive's Setup and its corners in the kernels' units; false when it draws nothing.
@@ -1330,7 +1351,7 @@ bool Finite(const Vertex& v) {
 bool BeginTriangle(const Image& target, const Depth& depth, const State& state, const Vertex& a,
                    const Vertex& b, const Vertex& c, Setup& s, ClipVertex cv[3], bool& outside,
                    bool prepared = false) {
-    if (!Finite(a) || !Finite(b) || !Finite(c)) return false;
+    if (!Finite(a, b, c)) return false;
     if (!prepared && !Prepare(target, depth, state, s)) return false;
     if (s.textured && state.perspective && !(a.rhw > 0 && b.rhw > 0 && c.rhw > 0)) return false;
     bool blend = s.blend;
@@ -1719,7 +1740,7 @@ void FinishDrawing() {
 
 void DrawLine(const Image& target, const Depth& depth, const State& state, const Vertex& a,
               const Vertex& b) {
-    if (!Finite(a) || !Finite(b)) return;
+    if (!Finite(a, b, b)) return;
     State st = state;
     st.texture = nullptr;
     Setup s;

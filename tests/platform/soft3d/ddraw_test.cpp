@@ -425,6 +425,40 @@ TEST(Soft3DTextures, FormatsHandlesAndLoad) {
     vid->Release();
 }
 
+// A device keeps what a handle named; a texture let go and another given the same handle
+// must not draw from the old one, and a handle let go draws untextured.
+TEST(Soft3DTextures, HandleGivenAgainNamesTheNewTexture) {
+    Rig rig(8, 8, Fmt::RGB565);
+    auto texture = [&](uint32_t raw, IDirect3DTexture2*& t) {
+        IDirectDrawSurface* s =
+            MakeSurface(rig.dd, 4, 4, Fmt::RGB555, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+        FillRaw(s, raw);
+        EXPECT_EQ(s->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&t)), S_OK);
+        D3DTEXTUREHANDLE h = 0;
+        EXPECT_EQ(t->GetHandle(rig.dev, &h), D3D_OK);
+        return std::make_pair(s, h);
+    };
+    auto draw = [&](D3DTEXTUREHANDLE h) {
+        rig.State(D3DRENDERSTATE_TEXTUREHANDLE, h);
+        rig.Draw(D3DPT_TRIANGLELIST,
+                 {V(0, 0, 0, 0xFFFFFFFF), V(8, 0, 0, 0xFFFFFFFF), V(0, 8, 0, 0xFFFFFFFF)});
+        return rig.Pixel(1, 1);
+    };
+    IDirect3DTexture2* red = nullptr;
+    auto [redSurface, redHandle] = texture(0x7C00, red);
+    EXPECT_EQ(draw(redHandle), 0xF800u);
+    red->Release();
+    redSurface->Release();
+    // The handle now names nothing: the vertex colour alone.
+    EXPECT_EQ(draw(redHandle), 0xFFFFu);
+    IDirect3DTexture2* green = nullptr;
+    auto [greenSurface, greenHandle] = texture(0x03E0, green);
+    ASSERT_EQ(greenHandle, redHandle);  // the free handle is given again
+    EXPECT_EQ(draw(greenHandle), 0x07E0u);
+    green->Release();
+    greenSurface->Release();
+}
+
 TEST(Soft3DRetained, SetUpGivesAViewportThatClears) {
     Rig rig(16, 16, Fmt::RGB565, 16);
     IDirect3DRM* rm1 = nullptr;

@@ -1,5 +1,7 @@
 // Drawing rules of the software Direct3D, checked pixel by pixel through the interfaces.
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -58,6 +60,34 @@ TEST(Soft3DCoverage, RandomTrianglesMatchTheFillRuleExactly) {
         for (int py = 0; py < 40; ++py)
             for (int px = 0; px < 40; ++px)
                 if ((rig.Pixel(px, py) != 0) != Covers(x, y, px, py)) ++wrong;
+        ASSERT_EQ(wrong, 0) << "triangle " << n << ": (" << x[0] << "," << y[0] << ") (" << x[1]
+                            << "," << y[1] << ") (" << x[2] << "," << y[2] << ")";
+    }
+}
+
+// Small triangles on a sixteenth-pixel grid about the viewport's edges, many of them lying
+// between pixel centres or just outside: each pixel as the fill rule and the viewport say.
+TEST(Soft3DCoverage, SmallTrianglesAboutTheViewportsEdges) {
+    Rig rig(16, 16, Fmt::RGB565);
+    rig.SetViewport(4, 5, 8, 6);  // x 4..11, y 5..10
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> corner(2 * 16, 14 * 16), offset(-24, 24);
+    for (int n = 0; n < 600; ++n) {
+        double x[3], y[3];
+        const int cx = corner(rng), cy = corner(rng);
+        for (int i = 0; i < 3; ++i) {
+            x[i] = (cx + offset(rng)) / 16.0;
+            y[i] = (cy + offset(rng)) / 16.0;
+        }
+        FillRaw(rig.target, 0);
+        rig.Draw(D3DPT_TRIANGLELIST,
+                 {V(x[0], y[0], 0, kWhite), V(x[1], y[1], 0, kWhite), V(x[2], y[2], 0, kWhite)});
+        int wrong = 0;
+        for (int py = 0; py < 16; ++py)
+            for (int px = 0; px < 16; ++px) {
+                const bool in = px >= 4 && px < 12 && py >= 5 && py < 11;
+                if ((rig.Pixel(px, py) != 0) != (in && Covers(x, y, px, py))) ++wrong;
+            }
         ASSERT_EQ(wrong, 0) << "triangle " << n << ": (" << x[0] << "," << y[0] << ") (" << x[1]
                             << "," << y[1] << ") (" << x[2] << "," << y[2] << ")";
     }
@@ -428,6 +458,49 @@ TEST(Soft3DClip, NothingLeavesTheViewport) {
     rig.Draw(D3DPT_LINESTRIP, {V(-50, 10, 0, c), V(80, 10, 0, c)});
     for (int x = 0; x < 32; ++x)
         EXPECT_EQ(rig.Pixel(x, 10), (x >= 4 && x < 24) ? 0x7FFFu : 0u) << x;
+}
+
+// A corner with a position, rhw or texture coordinate that is not a finite number leaves the
+// triangle (or line) undrawn, whichever corner and field it is; colours are bits, never
+// numbers, whatever they look like as floats.
+TEST(Soft3DDraw, NonFiniteCornersDrawNothing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    enum Field { kX, kY, kZ, kRhw, kU, kV, kColor, kSpecular };
+    struct Case {
+        Field field;
+        float value;
+        bool draws;
+    };
+    const Case cases[] = {
+        {kX, inf, false},   {kY, -inf, false},   {kZ, nan, false},
+        {kRhw, inf, false}, {kU, nan, false},    {kV, -inf, false},
+        {kU, 1e30f, true},  {kColor, nan, true}, {kSpecular, inf, true},
+    };
+    for (const Case& k : cases) {
+        for (int corner = 0; corner < 3; ++corner) {
+            SCOPED_TRACE(testing::Message() << "field " << k.field << " corner " << corner);
+            Rig rig(8, 8, Fmt::RGB565);
+            std::vector<D3DTLVERTEX> v = {V(0, 0, 0, kWhite), V(8, 0, 0, kWhite),
+                                          V(0, 8, 0, kWhite)};
+            D3DTLVERTEX& w = v[corner];
+            float* fields[] = {&w.sx, &w.sy, &w.sz, &w.rhw, &w.tu, &w.tv};
+            if (k.field == kColor || k.field == kSpecular)
+                std::memcpy(k.field == kColor ? &w.color : &w.specular, &k.value, 4);
+            else
+                *fields[k.field] = k.value;
+            // Bits that read as a NaN are still a colour (nothing blends here).
+            rig.Draw(D3DPT_TRIANGLELIST, v);
+            EXPECT_EQ(rig.Pixel(1, 1) != 0, k.draws);
+            if (corner < 2) {
+                FillRaw(rig.target, 0);
+                rig.Draw(D3DPT_LINESTRIP, {v[corner], corner == 0 ? v[1] : v[0]});
+                int drawn = 0;
+                for (int x = 0; x < 8; ++x) drawn += rig.Pixel(x, 0) != 0;
+                EXPECT_EQ(drawn != 0, k.draws) << "line";
+            }
+        }
+    }
 }
 
 TEST(Soft3DDraw, RefusesWhatItDoesNotDraw) {
