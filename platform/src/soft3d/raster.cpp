@@ -742,8 +742,7 @@ bool Prepare(const Image& target, const Depth& depth, const State& st, Setup& s)
         c.gatherTexels =
             tex->format == Format::XRGB8888 ||
             ((reinterpret_cast<uintptr_t>(tex->bits) & 3) == 0 && (tex->pitch & 3) == 0);
-        c.texWindow = gTexelWindow && c.gatherTexels && tex->format == Format::XRGB8888 &&
-                      (tex->pitch & 3) == 0;
+        c.texWindow = gTexelWindow && c.gatherTexels && (tex->pitch & 3) == 0;
         c.texEnd = static_cast<uint32_t>((tex->height - 1) * tex->pitch +
                                          tex->width * BytesPerPixel(tex->format));
         s.texKind = tex->format == Format::RGB565   ? kTex565
