@@ -118,9 +118,9 @@ struct SpanCtx {
     // The texture's rows are 4-byte aligned words, so a word gather serves 16-bit texels too.
     bool gatherTexels;
     // The AVX-512 kernels may read a group's texels in one load where they lie close together
-    // (the texture's rows 4-byte words apart); texEnd bytes from tex may be read. Only for
-    // 32-bit texels: the sky's texture is drawn many times larger than it is, where the load
-    // wins; the small 16-bit textures of many small triangles miss the window too often.
+    // (the texture's rows 4-byte words apart); texEnd bytes from tex may be read. 16-bit
+    // texels take the loads only in rows whose texel step says they will find them there: the
+    // small textures of many small triangles, drawn smaller than they are, miss them.
     bool texWindow;
     uint32_t texEnd;
     bool colorKey;
@@ -742,8 +742,7 @@ bool Prepare(const Image& target, const Depth& depth, const State& st, Setup& s)
         c.gatherTexels =
             tex->format == Format::XRGB8888 ||
             ((reinterpret_cast<uintptr_t>(tex->bits) & 3) == 0 && (tex->pitch & 3) == 0);
-        c.texWindow = gTexelWindow && c.gatherTexels && tex->format == Format::XRGB8888 &&
-                      (tex->pitch & 3) == 0;
+        c.texWindow = gTexelWindow && c.gatherTexels && (tex->pitch & 3) == 0;
         c.texEnd = static_cast<uint32_t>((tex->height - 1) * tex->pitch +
                                          tex->width * BytesPerPixel(tex->format));
         s.texKind = tex->format == Format::RGB565   ? kTex565

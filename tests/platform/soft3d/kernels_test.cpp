@@ -97,6 +97,10 @@ const TexCase kTextures[] = {
     // of the texture or at its end.
     {"8888 32x32 perspective close", Fmt::XRGB8888, 32, 32, false, true, false, false, true},
     {"565 32x32 keyed affine close", Fmt::RGB565, 32, 32, true, false, false, false, true},
+    // 16-bit texels drawn larger than they are from a texture whose rows lie further apart
+    // than a group's reach, and from one smaller than a group's reach altogether.
+    {"565 128x64 perspective close", Fmt::RGB565, 128, 64, false, true, false, false, true},
+    {"555 4x4 keyed affine close", Fmt::RGB555, 4, 4, true, false, false, false, true},
 };
 
 struct BlendPair {
@@ -266,6 +270,12 @@ const GroupHash kGroups[] = {
     {Fmt::RGB565, "565", 7, 0x592C0EB9CE8BE281ull},
     {Fmt::RGB555, "555", 7, 0x64914A93270EB7FFull},
     {Fmt::XRGB8888, "8888", 7, 0x402487634BCC9728ull},
+    {Fmt::RGB565, "565", 8, 0x76A96839FC70D923ull},
+    {Fmt::RGB555, "555", 8, 0x4EBC035E5C41BFB4ull},
+    {Fmt::XRGB8888, "8888", 8, 0xC8C192E57C864CA9ull},
+    {Fmt::RGB565, "565", 9, 0x44577F7E9BD41833ull},
+    {Fmt::RGB555, "555", 9, 0xB1B401A9B41F6C0Aull},
+    {Fmt::XRGB8888, "8888", 9, 0xBEA830A7B5D7CCC7ull},
 };
 
 // The division-free roundings against the division they replace, over every value their
