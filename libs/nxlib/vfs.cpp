@@ -79,10 +79,10 @@ struct HFileIo {
     }
     bool read(File f, void* buf, DWORD n) const { return _hread(f, buf, LONG(n)) == LONG(n); }
     bool seek(File f, DWORD pos) const { return _llseek(f, LONG(pos), FILE_BEGIN) == LONG(pos); }
+    // Asked only of a file just opened, which stands at its start.
     DWORD size(File f) const {
-        LONG here = _llseek(f, 0, FILE_CURRENT);
         LONG end = _llseek(f, 0, FILE_END);
-        _llseek(f, here, FILE_BEGIN);
+        _llseek(f, 0, FILE_BEGIN);
         return end < 0 ? INVALID_FILE_SIZE : DWORD(end);
     }
     void close(File f) const { _lclose(f); }

@@ -178,6 +178,13 @@ HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposit
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
     }
+    // A file the resolver has just found missing, to be opened as it is: the open would fail
+    // the way the resolver says.
+    if (absent && found && found->missingError &&
+        (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
+        SetLastError(found->missingError);
+        return INVALID_HANDLE_VALUE;
+    }
     struct stat st;
     bool existed = false;
     if (found && found->known) {
