@@ -478,6 +478,7 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     of->cBytes = sizeof(OFSTRUCT);
     of->fFixedDisk = 1;
     of->nErrCode = 0;
+    ResolverBatch oneLook;
     std::string linuxPath;
     bool absent = false;  // the resolver found nothing there
     FullPath givenFull;   // the name's full form: what the structure shows unless found elsewhere

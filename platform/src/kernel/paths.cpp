@@ -186,13 +186,18 @@ struct WalkLook {
     std::string name;
 };
 
+// Inside one file operation (a ResolverBatch): whether the queue was read already.
+thread_local int t_batchDepth = 0;
+thread_local bool t_batchRead = false;
+
 class LookupCache {
   public:
     // Whether a kept answer for `key` holds, and the answer.
     bool Find(const std::string& key, KeptLookup* out) {
         std::lock_guard<std::mutex> g(m_);
         if (fd_ < 0 || entries_.find(key) == entries_.end()) return false;
-        Drain();
+        if (!t_batchDepth || !t_batchRead) Drain();
+        t_batchRead = t_batchDepth > 0;
         auto it = entries_.find(key);
         if (it == entries_.end()) return false;
         *out = it->second;
@@ -302,6 +307,11 @@ LookupCache& TheLookupCache() {
 }
 
 }  // namespace
+
+ResolverBatch::ResolverBatch() { ++t_batchDepth; }
+ResolverBatch::~ResolverBatch() {
+    if (--t_batchDepth == 0) t_batchRead = false;
+}
 
 // Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
 // when any later change must give the folder another time. A time without a fraction may come

@@ -69,6 +69,16 @@ struct FoundStat {
 };
 bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent = nullptr,
                      FoundStat* found = nullptr);
+// While one lives on a thread, the lookups it makes are one look at the disk: what the
+// resolver keeps is checked against changes once, by the first. For the lookups of one call
+// (a search through several folders), which a change made meanwhile may precede or follow.
+class ResolverBatch {
+  public:
+    ResolverBatch();
+    ~ResolverBatch();
+    ResolverBatch(const ResolverBatch&) = delete;
+    ResolverBatch& operator=(const ResolverBatch&) = delete;
+};
 
 // The whole resolver: system path in, Linux path out. Checks the length limit of the system
 // (ERROR_FILENAME_EXCED_RANGE) and, unless `allowWildcards`, the characters names may not hold
