@@ -214,6 +214,8 @@ class LookupCache {
               uint64_t mark) {
         std::lock_guard<std::mutex> g(m_);
         if (!Ready()) return;
+        // Full: everything goes, and the watches are set again as walks come through.
+        if (entries_.size() >= kEntries) Forget(false);
         if (watchOf_.size() + looks.size() > kFolders) Forget(true);
         for (const WalkLook& look : looks) {
             if (watchOf_.count(look.folder)) continue;
@@ -226,7 +228,6 @@ class LookupCache {
         Drain();
         if (changes_ != mark) return;
         for (const WalkLook& look : looks) namesOf_[watchOf_[look.folder]].insert(FoldAscii(look.name));
-        if (entries_.size() >= kEntries) entries_.clear();
         entries_.insert_or_assign(key, answer);
     }
     // After fork the queue is the parent's too: the child starts its own.
