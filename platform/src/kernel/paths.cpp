@@ -2,11 +2,11 @@
 #include "kernel/paths.h"
 
 #include <dirent.h>
-#include <pthread.h>
-#include <sys/inotify.h>
 #include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
