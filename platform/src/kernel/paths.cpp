@@ -220,14 +220,16 @@ class LookupCache {
         for (const WalkLook& look : looks) {
             if (watchOf_.count(look.folder)) continue;
             // Only a real folder: what a link leads to may change with nothing to see here.
-            int wd = inotify_add_watch(fd_, look.folder.c_str(), kMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+            int wd =
+                inotify_add_watch(fd_, look.folder.c_str(), kMask | IN_ONLYDIR | IN_DONT_FOLLOW);
             if (wd < 0) return;
             watchOf_[look.folder] = wd;
             ++changes_;
         }
         Drain();
         if (changes_ != mark) return;
-        for (const WalkLook& look : looks) namesOf_[watchOf_[look.folder]].insert(FoldAscii(look.name));
+        for (const WalkLook& look : looks)
+            namesOf_[watchOf_[look.folder]].insert(FoldAscii(look.name));
         entries_.insert_or_assign(key, answer);
     }
     // After fork the queue is the parent's too: the child starts its own.
@@ -285,7 +287,7 @@ class LookupCache {
     }
 
     std::mutex m_;
-    int fd_ = -1;  // -2: inotify is not available
+    int fd_ = -1;           // -2: inotify is not available
     uint64_t changes_ = 0;  // reads that brought events, and watches set
     std::unordered_map<std::string, KeptLookup> entries_;
     std::unordered_map<std::string, int> watchOf_;
@@ -541,7 +543,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
         for (const std::string& part : path.parts) fits = fits && part.size() <= NAME_MAX;
         if (fits)
             missingError = miss == Miss::kNotThere && missingAt == n - 1 ? ERROR_FILE_NOT_FOUND
-                                                                        : ERROR_PATH_NOT_FOUND;
+                                                                         : ERROR_PATH_NOT_FOUND;
     }
     if (found) found->missingError = missingError;
     // The last part found as written was looked at last: `st` is what lstat said of it.
