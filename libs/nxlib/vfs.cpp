@@ -79,11 +79,12 @@ struct HFileIo {
     }
     bool read(File f, void* buf, DWORD n) const { return _hread(f, buf, LONG(n)) == LONG(n); }
     bool seek(File f, DWORD pos) const { return _llseek(f, LONG(pos), FILE_BEGIN) == LONG(pos); }
+    // An HFILE of OpenFile is the file's handle: its size is asked without moving it. The
+    // HFILE calls reach no further than 2 GB.
     DWORD size(File f) const {
-        LONG here = _llseek(f, 0, FILE_CURRENT);
-        LONG end = _llseek(f, 0, FILE_END);
-        _llseek(f, here, FILE_BEGIN);
-        return end < 0 ? INVALID_FILE_SIZE : DWORD(end);
+        DWORD high = 0;
+        DWORD low = GetFileSize(reinterpret_cast<HANDLE>(INT_PTR(f)), &high);
+        return high || low > 0x7FFFFFFF ? INVALID_FILE_SIZE : low;
     }
     void close(File f) const { _lclose(f); }
 };

@@ -25,7 +25,8 @@ Files& TheFiles() {
 }
 
 // Opens for reading through the archive rule, without any box. The error code of a failure
-// is left in `code`.
+// is left in `code`. The file stands at the entry's data, `entry->offset` (a file of its own:
+// at 0).
 HFILE TryRead(const std::string& name, tagVFENTRY* entry, DWORD* code) {
     SetLastError(ERROR_SUCCESS);
     HFILE f = NxlVfs_OpenHFile(name.c_str(), &kRule, entry);
@@ -118,7 +119,7 @@ HFILE WINAPI VSKFILE_Open(HWND hwnd, LPCSTR name, UINT mode) {
             tagVFENTRY entry;
             f = TryRead(upper, &entry, &code);
             if (f) {
-                Remember(f, Span{DWORD(Tell(f)), entry.size});
+                Remember(f, Span{entry.offset, entry.size});
                 return f;
             }
         } else {
@@ -204,7 +205,7 @@ void* WINAPI VSKFILE_TryReadBlock(HWND hwnd, LPCSTR name, int flag, int* opened)
     HFILE f = TryRead(Upper(name), &entry, &code);
     if (opened) *opened = f ? 1 : 0;
     if (!f) return nullptr;
-    Remember(f, Span{DWORD(Tell(f)), entry.size});
+    Remember(f, Span{entry.offset, entry.size});
     return ReadWhole(hwnd, f, flag);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -220,6 +221,152 @@ TEST_F(Resolver, KeepsNothingOfAFolderThatMayChangeWithoutANewTime) {
         SetFolderTime(f, "Kept", c.time);  // as if the change had left the time as it was
         EXPECT_EQ(Resolve(f.Sys() + "\\KEPT\\new.txt"), f.Linux("Kept/New.TXT")) << c.what;
     }
+}
+
+// What a lookup finds, through the resolver, the look for attributes, and an open.
+struct Seen {
+    std::string path;  // relative to the temp folder
+    bool there;        // the attributes and the open find it
+    DWORD error;       // else the error both give
+};
+
+Seen Look(const TempFolder& f, const std::string& sysPath) {
+    Seen seen{Resolve(sysPath), false, 0};
+    if (seen.path.compare(0, f.linux().size() + 1, f.linux() + "/") == 0)
+        seen.path = seen.path.substr(f.linux().size() + 1);
+    SetLastError(0);
+    DWORD attributes = GetFileAttributesA(sysPath.c_str());
+    DWORD attributeError = GetLastError();
+    SetLastError(0);
+    HANDLE h = CreateFileA(sysPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD openError = GetLastError();
+    seen.there = h != INVALID_HANDLE_VALUE;
+    if (seen.there) CloseHandle(h);
+    if ((attributes != INVALID_FILE_ATTRIBUTES) != seen.there)
+        seen.error = ~0u;  // they disagree
+    else if (!seen.there)
+        seen.error = attributeError == openError ? openError : ~0u;
+    return seen;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// A path asked again and again is answered at once from what was found before; a change made
+// after any of those answers is seen by the very next lookup, and opens and looks for
+// attributes agree with it. The paths are upper case from the root down, so that every folder
+// on the way is found in another case.
+TEST(ResolverKept, SeesEveryChangeMadeAfterALookup) {
+    struct ChangeCase {
+        const char* change;
+        std::function<void(const TempFolder&)> make;
+        const char* path;
+        Seen before, after;
+    };
+    auto rename = [](const TempFolder& f, const char* from, const char* to) {
+        ASSERT_EQ(std::rename(f.Linux(from).c_str(), f.Linux(to).c_str()), 0) << from;
+    };
+    const ChangeCase cases[] = {
+        {"a file created",
+         [](const TempFolder& f) { f.Write("Kept/new.txt", "n"); },
+         "\\KEPT\\NEW.TXT",
+         {"Kept/NEW.TXT", false, ERROR_FILE_NOT_FOUND},
+         {"Kept/new.txt", true, 0}},
+        {"a file removed",
+         [](const TempFolder& f) { std::remove(f.Linux("Kept/Old.TXT").c_str()); },
+         "\\KEPT\\OLD.TXT",
+         {"Kept/Old.TXT", true, 0},
+         {"Kept/OLD.TXT", false, ERROR_FILE_NOT_FOUND}},
+        {"a file renamed away",
+         [&](const TempFolder& f) { rename(f, "Kept/Old.TXT", "Kept/x.txt"); },
+         "\\KEPT\\OLD.TXT",
+         {"Kept/Old.TXT", true, 0},
+         {"Kept/OLD.TXT", false, ERROR_FILE_NOT_FOUND}},
+        {"a file renamed into the name",
+         [&](const TempFolder& f) { rename(f, "Kept/Old.TXT", "Kept/Got.txt"); },
+         "\\KEPT\\GOT.TXT",
+         {"Kept/GOT.TXT", false, ERROR_FILE_NOT_FOUND},
+         {"Kept/Got.txt", true, 0}},
+        {"a name made in the case asked for",
+         [](const TempFolder& f) { f.Write("Kept/OLD.TXT", "u"); },
+         "\\KEPT\\OLD.TXT",
+         {"Kept/Old.TXT", true, 0},
+         {"Kept/OLD.TXT", true, 0}},
+        {"a folder renamed away",
+         [&](const TempFolder& f) { rename(f, "Kept", "Gone"); },
+         "\\KEPT\\OLD.TXT",
+         {"Kept/Old.TXT", true, 0},
+         {"KEPT/OLD.TXT", false, ERROR_PATH_NOT_FOUND}},
+        {"a folder renamed into the name",
+         [&](const TempFolder& f) { rename(f, "Kept", "Moved"); },
+         "\\MOVED\\OLD.TXT",
+         {"MOVED/OLD.TXT", false, ERROR_PATH_NOT_FOUND},
+         {"Moved/Old.TXT", true, 0}},
+        {"a folder made where one was missing",
+         [](const TempFolder& f) {
+             f.MakeDir("Made");
+             f.Write("Made/x.txt", "x");
+         },
+         "\\MADE\\X.TXT",
+         {"MADE/X.TXT", false, ERROR_PATH_NOT_FOUND},
+         {"Made/x.txt", true, 0}},
+        {"a folder made in the case asked for",
+         [](const TempFolder& f) { f.MakeDir("KEPT"); },
+         "\\KEPT\\OLD.TXT",
+         {"Kept/Old.TXT", true, 0},
+         {"KEPT/OLD.TXT", false, ERROR_FILE_NOT_FOUND}},
+        {"a file replaced by a folder",
+         [](const TempFolder& f) {
+             std::remove(f.Linux("Kept/Old.TXT").c_str());
+             f.MakeDir("Kept/Old.TXT");
+             f.Write("Kept/Old.TXT/in.txt", "i");
+         },
+         "\\KEPT\\OLD.TXT\\IN.TXT",
+         {"Kept/Old.TXT/IN.TXT", false, ERROR_PATH_NOT_FOUND},
+         {"Kept/Old.TXT/in.txt", true, 0}},
+    };
+    auto expect = [](const Seen& seen, const Seen& want, const std::string& what) {
+        EXPECT_EQ(seen.path, want.path) << what;
+        EXPECT_EQ(seen.there, want.there) << what;
+        EXPECT_EQ(seen.error, want.error) << what;
+    };
+    for (const auto& c : cases) {
+        TempFolder f;
+        f.MakeDir("Kept");
+        f.Write("Kept/Old.TXT", "o");
+        const std::string path = Upper(f.Sys()) + c.path;
+        for (int ask = 0; ask < 3; ++ask)
+            expect(Look(f, path), c.before,
+                   std::string(c.change) + ", before, look " + std::to_string(ask));
+        c.make(f);
+        expect(Look(f, path), c.after, std::string(c.change) + ", after");
+        expect(Look(f, path), c.after, std::string(c.change) + ", after, asked again");
+    }
+}
+
+// A child made by fork shares nothing of what the parent's resolver keeps: its own lookups
+// leave the parent's news of changes for the parent.
+TEST(ResolverKept, AForkedChildLeavesTheParentItsNews) {
+    TempFolder f;
+    f.MakeDir("Kept");
+    const std::string path = Upper(f.Sys()) + "\\KEPT\\NEW.TXT";
+    for (int ask = 0; ask < 3; ++ask) ASSERT_EQ(Look(f, path).path, "Kept/NEW.TXT") << ask;
+    pid_t child = fork();
+    if (child == 0) {
+        f.Write("Kept/new.txt", "n");
+        bool seen = Look(f, path).path == "Kept/new.txt" && Look(f, path).there;
+        _exit(seen ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw its own file";
+    Seen after = Look(f, path);
+    EXPECT_EQ(after.path, "Kept/new.txt");
+    EXPECT_TRUE(after.there);
 }
 
 TEST(Text, ConvertsCodePages) {

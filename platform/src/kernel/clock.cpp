@@ -7,6 +7,7 @@
 #include <wynplat.h>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -83,7 +84,15 @@ uint64_t MonoMicros() {
 State& S();
 void WakeLocked(State& s);
 
-pid_t Tid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+// The thread's own id, asked once per thread: a forked child's one thread asks again.
+thread_local pid_t t_tid = 0;
+pid_t Tid() {
+    static const bool forgetsOnFork = [] {
+        return pthread_atfork(nullptr, nullptr, [] { t_tid = 0; }) == 0;
+    }();
+    if (!t_tid || !forgetsOnFork) t_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    return t_tid;
+}
 
 struct Member {
     bool counted = false;

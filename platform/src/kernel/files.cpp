@@ -178,6 +178,13 @@ HANDLE OpenFileHandle(const std::string& linuxPath, DWORD access, DWORD disposit
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
     }
+    // A file the resolver has just found missing, to be opened as it is: the open would fail
+    // the way the resolver says.
+    if (absent && found && found->missingError &&
+        (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
+        SetLastError(found->missingError);
+        return INVALID_HANDLE_VALUE;
+    }
     struct stat st;
     bool existed = false;
     if (found && found->known) {
@@ -471,6 +478,7 @@ HFILE WINAPI OpenFile(LPCSTR name, LPOFSTRUCT of, UINT style) {
     of->cBytes = sizeof(OFSTRUCT);
     of->fFixedDisk = 1;
     of->nErrCode = 0;
+    ResolverBatch oneLook;
     std::string linuxPath;
     bool absent = false;  // the resolver found nothing there
     FullPath givenFull;   // the name's full form: what the structure shows unless found elsewhere

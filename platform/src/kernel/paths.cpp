@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <wynplat.h>
 
@@ -106,11 +109,19 @@ bool Lookup(const FolderNames& names, const std::string& name, std::string* foun
     return true;
 }
 
+// Why FindNoCase found nothing: `dir` is a folder whose names were all seen and none is the
+// name; `dir` is there but no folder; or the folder could not be looked at or read (what an
+// open there would say is not known).
+enum class Miss { kNotThere, kNoFolder, kUnknown };
+
 // The entry of `dir` whose name equals `name` without regard to case; the first in byte order
 // when several do, so that the choice repeats. `known`: what lstat said of `dir` just before,
 // when it says so much that stat would say the same (not a link).
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found,
-                const struct stat* known = nullptr) {
+                const struct stat* known = nullptr, Miss* miss = nullptr) {
+    Miss scratch;
+    if (!miss) miss = &scratch;
+    *miss = Miss::kUnknown;
     timespec scanStart{};
     clock_gettime(CLOCK_REALTIME_COARSE, &scanStart);
     struct stat st;
@@ -118,7 +129,11 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         st = *known;
     else if (stat(dir.c_str(), &st) != 0)
         return false;
-    if (!S_ISDIR(st.st_mode)) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        *miss = Miss::kNoFolder;
+        return false;
+    }
+    *miss = Miss::kNotThere;
     FolderCache& cache = TheFolderCache();
     {
         std::lock_guard<std::mutex> g(cache.m);
@@ -130,7 +145,10 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         }
     }
     DIR* d = opendir(dir.c_str());
-    if (!d) return false;
+    if (!d) {
+        *miss = Miss::kUnknown;
+        return false;
+    }
     FolderNames names;
     names.stamp = FolderStamp::Of(st);
     while (dirent* e = readdir(d)) {
@@ -150,7 +168,153 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
     return any;
 }
 
+// What walks of full paths found, kept while nothing they looked at can have changed. The
+// kernel queues an event for every entry made, removed or renamed in a watched folder before
+// the call that did it returns (inotify), so one read of the queue before a kept answer is
+// used tells whether the answer still holds, whoever made the change. Kept: paths found
+// missing and paths found under names in another case (a path that stands as written is one
+// lstat, and its callers want what lstat says). Without inotify nothing is kept.
+struct KeptLookup {
+    std::string linuxPath;
+    bool missing = false;
+    DWORD missingError = 0;
+};
+
+// One look of a walk: the folder it looked into (a Linux path) and the name it looked for.
+struct WalkLook {
+    std::string folder;
+    std::string name;
+};
+
+// Inside one file operation (a ResolverBatch): whether the queue was read already.
+thread_local int t_batchDepth = 0;
+thread_local bool t_batchRead = false;
+
+class LookupCache {
+  public:
+    // Whether a kept answer for `key` holds, and the answer.
+    bool Find(const std::string& key, KeptLookup* out) {
+        std::lock_guard<std::mutex> g(m_);
+        if (fd_ < 0 || entries_.find(key) == entries_.end()) return false;
+        if (!t_batchDepth || !t_batchRead) Drain();
+        t_batchRead = t_batchDepth > 0;
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return false;
+        *out = it->second;
+        return true;
+    }
+    // A mark taken before a walk: its answer is kept only if nothing was heard in between.
+    uint64_t Mark() {
+        std::lock_guard<std::mutex> g(m_);
+        return changes_;
+    }
+    // Keeps the answer of a walk begun at `mark` that made `looks`. A folder not yet watched may
+    // have changed before its watch began: the first walk through it only sets the watch.
+    void Keep(const std::string& key, const KeptLookup& answer, const std::vector<WalkLook>& looks,
+              uint64_t mark) {
+        std::lock_guard<std::mutex> g(m_);
+        if (!Ready()) return;
+        // Full: everything goes, and the watches are set again as walks come through.
+        if (entries_.size() >= kEntries) Forget(false);
+        if (watchOf_.size() + looks.size() > kFolders) Forget(true);
+        for (const WalkLook& look : looks) {
+            if (watchOf_.count(look.folder)) continue;
+            // Only a real folder: what a link leads to may change with nothing to see here.
+            int wd =
+                inotify_add_watch(fd_, look.folder.c_str(), kMask | IN_ONLYDIR | IN_DONT_FOLLOW);
+            if (wd < 0) return;
+            watchOf_[look.folder] = wd;
+            ++changes_;
+        }
+        Drain();
+        if (changes_ != mark) return;
+        for (const WalkLook& look : looks)
+            namesOf_[watchOf_[look.folder]].insert(FoldAscii(look.name));
+        entries_.insert_or_assign(key, answer);
+    }
+    // After fork the queue is the parent's too: the child starts its own.
+    void Abandon() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    static constexpr uint32_t kMask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    static constexpr size_t kEntries = 4096;
+    static constexpr size_t kFolders = 1024;
+
+    bool Ready() {
+        if (fd_ == -1) {
+            fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (fd_ < 0) fd_ = -2;
+        }
+        return fd_ >= 0;
+    }
+    // Everything kept goes; `unwatch`: the watches too.
+    void Forget(bool unwatch) {
+        if (unwatch)
+            for (const auto& [folder, wd] : watchOf_) inotify_rm_watch(fd_, wd);
+        entries_.clear();
+        watchOf_.clear();
+        namesOf_.clear();
+    }
+    // Reads the queue; an event on a name some kept answer looked for, or on a watched folder
+    // itself, forgets every answer. A folder's watch is set again by the next walk through it,
+    // since the folder now at that path may be another.
+    void Drain() {
+        alignas(inotify_event) char buf[16384];
+        for (;;) {
+            ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) return;
+            ++changes_;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    Forget(false);
+                    continue;
+                }
+                auto it = namesOf_.find(e->wd);
+                if (it == namesOf_.end()) continue;
+                if ((e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) ||
+                    (e->len && it->second.count(FoldAscii(e->name))))
+                    Forget(false);
+            }
+            // A read that left room for the largest event emptied the queue.
+            if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buf) return;
+        }
+    }
+
+    std::mutex m_;
+    int fd_ = -1;           // -2: inotify is not available
+    uint64_t changes_ = 0;  // reads that brought events, and watches set
+    std::unordered_map<std::string, KeptLookup> entries_;
+    std::unordered_map<std::string, int> watchOf_;
+    std::unordered_map<int, std::unordered_set<std::string>> namesOf_;  // folded names looked for
+};
+
+LookupCache* g_lookupCache = nullptr;
+std::once_flag g_lookupCacheOnce;
+
+LookupCache& TheLookupCache() {
+    std::call_once(g_lookupCacheOnce, [] {
+        g_lookupCache = new LookupCache;
+        pthread_atfork(nullptr, nullptr, [] {
+            // The parent's cache may be mid-change in another thread: the child starts afresh.
+            g_lookupCache->Abandon();
+            g_lookupCache = new LookupCache;
+        });
+    });
+    return *g_lookupCache;
+}
+
 }  // namespace
+
+ResolverBatch::ResolverBatch() { ++t_batchDepth; }
+ResolverBatch::~ResolverBatch() {
+    if (--t_batchDepth == 0) t_batchRead = false;
+}
 
 // Whether a scan begun at `scanStart` of a folder last changed at `changed` may be kept: only
 // when any later change must give the folder another time. A time without a fraction may come
@@ -272,7 +436,7 @@ bool DriveRoot(char drive, std::string* root) {
 
 bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent, FoundStat* found) {
     if (absent) *absent = false;
-    if (found) found->known = false;
+    if (found) *found = FoundStat{};
     std::string root;
     if (!DriveRoot(path.drive, &root)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -289,6 +453,20 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
         ends[k + 1] = written.size();
     }
     auto prefix = [&](size_t k) { return written.substr(0, ends[k]); };
+    // Only the paths of drive C: are kept: another drive's folder may be reached through
+    // folders that are not watched.
+    const bool keepable = root == "/" && n > 0;
+    LookupCache& cache = TheLookupCache();
+    if (keepable) {
+        KeptLookup kept;
+        if (cache.Find(written, &kept)) {
+            *linuxPath = kept.linuxPath;
+            if (absent) *absent = kept.missing;
+            if (found) found->missingError = kept.missingError;
+            return true;
+        }
+    }
+    const uint64_t mark = keepable ? cache.Mark() : 0;
     // lstat of a prefix, cut in place.
     auto lstatPrefix = [&](size_t k, struct stat* out) {
         if (ends[k] == written.size()) return lstat(written.c_str(), out);
@@ -324,6 +502,11 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
     std::string cur = prefix(from);
     bool missing = false;
     bool curKnown = fromKnown;
+    Miss miss = Miss::kUnknown;
+    size_t missingAt = n;
+    std::vector<WalkLook> looks;  // every folder the answer rests on, and the name looked for
+    if (keepable)
+        for (size_t k = 0; k < from; ++k) looks.push_back({k ? prefix(k) : root, path.parts[k]});
     for (size_t k = from; k < n; ++k) {
         const std::string& part = path.parts[k];
         std::string exact = JoinLinux(cur, part);
@@ -331,6 +514,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
             cur = exact;
             continue;
         }
+        if (keepable) looks.push_back({cur.empty() ? root : cur, part});
         struct stat partSt;
         if (k != lookedAt && lstat(exact.c_str(), &partSt) == 0) {
             cur = exact;
@@ -339,25 +523,42 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
             continue;
         }
         std::string found;
-        if (FindNoCase(cur, part, &found, curKnown ? &st : nullptr)) {
+        if (FindNoCase(cur, part, &found, curKnown ? &st : nullptr, &miss)) {
             curKnown = false;
             cur = JoinLinux(cur, found);
         } else {
             cur = exact;
             missing = true;  // the rest cannot exist either: keep it as written
+            missingAt = k;
         }
     }
     *linuxPath = cur;
     if (absent) *absent = missing;
+    // What opening the missing path says, as ErrorFromErrno would make it of the failure: a
+    // name missing in its folder, or a folder on the way missing. A name too long for Linux
+    // fails otherwise.
+    DWORD missingError = 0;
+    if (missing && miss != Miss::kUnknown && cur.size() < PATH_MAX) {
+        bool fits = true;
+        for (const std::string& part : path.parts) fits = fits && part.size() <= NAME_MAX;
+        if (fits)
+            missingError = miss == Miss::kNotThere && missingAt == n - 1 ? ERROR_FILE_NOT_FOUND
+                                                                         : ERROR_PATH_NOT_FOUND;
+    }
+    if (found) found->missingError = missingError;
     // The last part found as written was looked at last: `st` is what lstat said of it.
-    if (found && !missing && curKnown && n > from && !S_ISLNK(st.st_mode))
-        *found = FoundStat{true, st};
+    if (found && !missing && curKnown && n > from && !S_ISLNK(st.st_mode)) {
+        found->known = true;
+        found->st = st;
+    }
+    if (keepable && (!missing || miss == Miss::kNotThere))
+        cache.Keep(written, KeptLookup{cur, missing, missingError}, looks, mark);
     return true;
 }
 
 bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildcards, bool* absent,
                        FullPath* fullOut, FoundStat* found) {
-    if (found) found->known = false;
+    if (found) *found = FoundStat{};
     if (!path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -508,16 +709,22 @@ std::string WindowsDirLinux() {
     return dir;
 }
 
-bool RuntimeDirStatus(std::string* chosen, int* err) {
+std::string RuntimeDirChosen() {
     std::string dir;
     if (const char* env = getenv("WYN_RUNTIME_DIR"); env && *env) {
         dir = env;
     } else if (const char* xdg = getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         dir = std::string(xdg) + "/wyn";
     } else {
-        dir = "/tmp/wyn-" + std::to_string(getuid());
+        static const uid_t uid = getuid();  // the set never changes its user
+        dir = "/tmp/wyn-" + std::to_string(uid);
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+bool RuntimeDirStatus(std::string* chosen, int* err) {
+    std::string dir = RuntimeDirChosen();
     *chosen = dir;
     *err = 0;
     struct stat st;

@@ -60,13 +60,25 @@ bool DriveRoot(char drive, std::string* root);
 // `absent` (optional) is set when the lookup found that the path is not there: a part of it
 // was looked for and is missing, so that neither stat nor open can find it.
 // `found` (optional) is set to what the lookup learnt of the path itself when it found it
-// there and not as a link (what stat would say then), else left unknown.
+// there and not as a link (what stat would say then), else left unknown; when the path is
+// absent, `missingError` is what opening it would fail with (0: not known without trying).
 struct FoundStat {
     bool known = false;
     struct stat st;
+    DWORD missingError = 0;
 };
 bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent = nullptr,
                      FoundStat* found = nullptr);
+// While one lives on a thread, the lookups it makes are one look at the disk: what the
+// resolver keeps is checked against changes once, by the first. For the lookups of one call
+// (a search through several folders), which a change made meanwhile may precede or follow.
+class ResolverBatch {
+  public:
+    ResolverBatch();
+    ~ResolverBatch();
+    ResolverBatch(const ResolverBatch&) = delete;
+    ResolverBatch& operator=(const ResolverBatch&) = delete;
+};
 
 // The whole resolver: system path in, Linux path out. Checks the length limit of the system
 // (ERROR_FILENAME_EXCED_RANGE) and, unless `allowWildcards`, the characters names may not hold
@@ -90,6 +102,8 @@ const std::string& ProgramDirLinux();
 // $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use, without a trailing '/'.
 // Empty when it cannot be made or written: nothing of the set may then land anywhere else.
 std::string RuntimeDirLinux();
+// The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
+std::string RuntimeDirChosen();
 // The same check with its findings: the folder chosen (always set), and when it is not
 // usable, false and the errno that says why.
 bool RuntimeDirStatus(std::string* dir, int* err);
