@@ -506,6 +506,21 @@ struct StepCase {
     const char* expect;      // display text of $1
     const char8_t* message;  // the last message, nullptr: none
 };
+// Runs a case's script: $1 shows what it expects, and the last box says its message (none
+// when it has none).
+void RunStepCase(ScriptHost& h, const StepCase& c) {
+    h.Write("MAIN.SNA", c.source);
+    Boxes boxes;
+    h.Run("MAIN");
+    EXPECT_EQ(Num(h, 1), c.expect) << c.source;
+    auto texts = boxes.Texts();
+    if (!c.message) {
+        EXPECT_TRUE(texts.empty()) << c.source << ": " << texts.front();
+        return;
+    }
+    ASSERT_FALSE(texts.empty()) << c.source;
+    EXPECT_EQ(texts.back(), U8(c.message)) << c.source;
+}
 const StepCase kSteps[] = {
     {"$1 = 5; Loop(3) { $1 = $1 + 2; };", "11", nullptr},
     {"$1 = 5; Loop(3) { $1 = $1 - 7; };", "-16", nullptr},
@@ -523,17 +538,7 @@ const StepCase kSteps[] = {
 TEST(Evaluator, AVariableMovedByAConstantFollowsWhatItHolds) {
     for (const StepCase& c : kSteps) {
         ScriptHost h;
-        h.Write("MAIN.SNA", c.source);
-        Boxes boxes;
-        h.Run("MAIN");
-        EXPECT_EQ(Num(h, 1), c.expect) << c.source;
-        auto texts = boxes.Texts();
-        if (!c.message) {
-            EXPECT_TRUE(texts.empty()) << c.source << ": " << texts.front();
-            continue;
-        }
-        ASSERT_FALSE(texts.empty()) << c.source;
-        EXPECT_EQ(texts.back(), U8(c.message)) << c.source;
+        RunStepCase(h, c);
     }
 }
 
@@ -705,17 +710,7 @@ TEST(Evaluator, AVariableSteppedByConstantsGivesTheLibrarysNumber) {
         wide.mode = VSK_MODE_NUMBER;
         VskSetDword(&wide, 0, 1000000000u);
         h.ctx()->vbuser.lpvalue[7] = wide;
-        h.Write("MAIN.SNA", c.source);
-        Boxes boxes;
-        h.Run("MAIN");
-        EXPECT_EQ(Num(h, 1), c.expect) << c.source;
-        auto texts = boxes.Texts();
-        if (!c.message) {
-            EXPECT_TRUE(texts.empty()) << c.source << ": " << texts.front();
-            continue;
-        }
-        ASSERT_FALSE(texts.empty()) << c.source;
-        EXPECT_EQ(texts.back(), U8(c.message)) << c.source;
+        RunStepCase(h, c);
     }
 }
 
