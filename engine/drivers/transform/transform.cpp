@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "drvcommon.h"
 
@@ -105,14 +107,6 @@ int Turns(const tagKRNFFR& ffr, Turn out[3]) {
             out[n++] = Turn{2, ffr.cosz, ffr.sinz};
     }
     return n;
-}
-inline void TurnAll(double* __restrict u, double* __restrict w, int n, double c, double s) {
-    for (int i = 0; i < n; ++i) {
-        const double a = c * u[i] - s * w[i];
-        const double b = s * u[i] + c * w[i];
-        u[i] = a;
-        w[i] = b;
-    }
 }
 
 // The point where the edge from vertex i (in front) to vertex j (behind) reaches depth z, with
@@ -216,6 +210,18 @@ struct Block {
     int slot[kBlock];  // each chip's place in the scene array
 };
 
+// The block's arithmetic, a register of vertices at a time, at the widest width the processor
+// has (see the lane functions below): moving, turning, scaling and the distances of a block's
+// vertices, and the projection of a block's vertices.
+struct Projection;
+struct Projected;
+struct Lanes {
+    void (*turn)(Block& b, const ViewSetup& s, int nv);
+    void (*project)(Projected& out, const Projection& p, const double* x, const double* y,
+                    const double* z, int n);
+};
+extern const Lanes g_lanes;
+
 // How far ahead of the scan a chip's mode is asked for: the scan passes over free and hidden
 // slots at a line a slot.
 constexpr int kScanAhead = 24;
@@ -232,11 +238,11 @@ void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
     // A list in the scene's memory takes one shown chip at a time, read once the chips before
     // it were written out.
     const int block = Apart(krn) ? kBlock : 1;
-    const tagKRN3D P = s.P, S = s.S;
     const double nearz = s.nearz;
     const tagKRNCHIP* const chips = krn->lpchip;
     const int chipmax = krn->chipmax;
-    Block b;
+    // Zeros at first: the lanes past a block's last vertex are worked on too, never read.
+    Block b{};
     for (int i = 0; i < kScanAhead && i < chipmax; ++i) PrefetchHead(&chips[i]);
     for (int next = 0; next < chipmax;) {
         // The shown chips are found first and asked for whole, then their vertices are read:
@@ -257,35 +263,8 @@ void Walk(const tagKRN* krn, const ViewSetup& s, Sink& sink) {
             }
         }
         if (n == 0) break;
-        // Moved, turned and scaled a step at a time over the whole block, each step a
-        // register of vertices at a time.
         const int nv = n * 3;
-        if (s.translate) {
-            for (int q = 0; q < nv; ++q) {
-                b.x[q] -= P.x;
-                b.y[q] -= P.y;
-                b.z[q] -= P.z;
-            }
-        }
-        for (int t = 0; t < s.nturns; ++t) {
-            const Turn& turn = s.turns[t];
-            double* u = turn.axis == 0 ? b.y : turn.axis == 1 ? b.z : b.x;
-            double* w = turn.axis == 0 ? b.z : turn.axis == 1 ? b.x : b.y;
-            TurnAll(u, w, nv, turn.c, turn.s);
-        }
-        if (s.scale) {
-            for (int q = 0; q < nv; ++q) {
-                b.x[q] *= S.x;
-                b.y[q] *= S.y;
-                b.z[q] *= S.z;
-            }
-        }
-        if (s.farOn) {
-            for (int q = 0; q < nv; ++q)
-                b.d[q] = std::sqrt(b.x[q] * b.x[q] + b.y[q] * b.y[q] + b.z[q] * b.z[q]);
-        } else {
-            for (int q = 0; q < nv; ++q) b.d[q] = 0.0;
-        }
+        g_lanes.turn(b, s, nv);
         sink.Turned(b, nv);
         for (int j = 0; j < n; ++j) {
             sink.Ahead();
@@ -420,19 +399,164 @@ inline tagKRN3D Project(const Projection& p, double x, double y, double z) {
 struct Projected {
     double x[kBlock * 3], y[kBlock * 3], z[kBlock * 3], t[kBlock * 3];
     void From(const Projection& p, const double* bx, const double* by, const double* bz, int n) {
-        for (int j = 0; j < n; ++j) {
-            const tagKRN3D v = Project(p, bx[j], by[j], bz[j]);
-            x[j] = v.x;
-            y[j] = v.y;
-            z[j] = v.z;
-            t[j] = v.t;
-        }
+        g_lanes.project(*this, p, bx, by, bz, n);
     }
     void Get(int j, tagKRN3D v[3]) const {
         for (int k = 0; k < 3; ++k)
             v[k] = tagKRN3D{x[j * 3 + k], y[j * 3 + k], z[j * 3 + k], t[j * 3 + k]};
     }
 };
+
+// Registers of doubles at three widths: SSE2 (every x86-64 processor), AVX and AVX-512 (only
+// after the processor says it has them). Every lane gets the scalar rule's operations in the
+// same order, so that every width gives the same bits; the square root and the division round
+// as the scalar ones do.
+struct D2 {
+    typedef double v __attribute__((vector_size(16)));
+    static constexpr int kLanes = 2;
+};
+struct D4 {
+    typedef double v __attribute__((vector_size(32)));
+    static constexpr int kLanes = 4;
+};
+struct D8 {
+    typedef double v __attribute__((vector_size(64)));
+    static constexpr int kLanes = 8;
+};
+static_assert(kBlock * 3 % 8 == 0, "a block's arrays hold whole registers");
+
+template <class W>
+inline __attribute__((always_inline)) typename W::v Splat(double x) {
+    typename W::v r;
+    for (int i = 0; i < W::kLanes; ++i) r[i] = x;
+    return r;
+}
+template <class W>
+inline __attribute__((always_inline)) typename W::v Load(const double* p) {
+    typename W::v r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+template <class W>
+inline __attribute__((always_inline)) void Store(double* p, const typename W::v& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+template <class W>
+inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a) {
+    typename W::v r;
+    for (int i = 0; i < W::kLanes; ++i) r[i] = __builtin_sqrt(a[i]);
+    return r;
+}
+template <class W>
+inline __attribute__((always_inline)) void TurnLanes(double* __restrict u, double* __restrict w,
+                                                     int n, double c, double s) {
+    using V = typename W::v;
+    const V cc = Splat<W>(c), ss = Splat<W>(s);
+    for (int i = 0; i < n; i += W::kLanes) {
+        const V a = Load<W>(u + i), b = Load<W>(w + i);
+        Store<W>(u + i, cc * a - ss * b);
+        Store<W>(w + i, ss * a + cc * b);
+    }
+}
+
+// The view stage's step of a block: its nv vertices (rounded up to whole registers; the lanes
+// past them hold earlier numbers, worked on and never read) moved by the camera, turned, scaled,
+// and their distances from the eye.
+template <class W>
+inline __attribute__((always_inline)) void TurnBlock(Block& b, const ViewSetup& s, int nv) {
+    using V = typename W::v;
+    constexpr int L = W::kLanes;
+    const int n = (nv + L - 1) / L * L;
+    if (s.translate) {
+        const V px = Splat<W>(s.P.x), py = Splat<W>(s.P.y), pz = Splat<W>(s.P.z);
+        for (int q = 0; q < n; q += L) {
+            Store<W>(b.x + q, Load<W>(b.x + q) - px);
+            Store<W>(b.y + q, Load<W>(b.y + q) - py);
+            Store<W>(b.z + q, Load<W>(b.z + q) - pz);
+        }
+    }
+    for (int t = 0; t < s.nturns; ++t) {
+        const Turn& turn = s.turns[t];
+        double* u = turn.axis == 0 ? b.y : turn.axis == 1 ? b.z : b.x;
+        double* w = turn.axis == 0 ? b.z : turn.axis == 1 ? b.x : b.y;
+        TurnLanes<W>(u, w, n, turn.c, turn.s);
+    }
+    if (s.scale) {
+        const V sx = Splat<W>(s.S.x), sy = Splat<W>(s.S.y), sz = Splat<W>(s.S.z);
+        for (int q = 0; q < n; q += L) {
+            Store<W>(b.x + q, Load<W>(b.x + q) * sx);
+            Store<W>(b.y + q, Load<W>(b.y + q) * sy);
+            Store<W>(b.z + q, Load<W>(b.z + q) * sz);
+        }
+    }
+    if (s.farOn) {
+        for (int q = 0; q < n; q += L) {
+            const V x = Load<W>(b.x + q), y = Load<W>(b.y + q), z = Load<W>(b.z + q);
+            Store<W>(b.d + q, Sqrt<W>(x * x + y * y + z * z));
+        }
+    } else {
+        for (int q = 0; q < n; ++q) b.d[q] = 0.0;
+    }
+}
+
+// Project() of n vertices (rounded up to whole registers, as above).
+template <class W>
+inline __attribute__((always_inline)) void ProjectLanes(Projected& o, const Projection& p,
+                                                        const double* bx, const double* by,
+                                                        const double* bz, int n) {
+    using V = typename W::v;
+    constexpr int L = W::kLanes;
+    const V K = Splat<W>(p.K), zoom = Splat<W>(p.zoom), cx = Splat<W>(p.cx),
+            cy = Splat<W>(p.cy), nearz = Splat<W>(p.nearz);
+    for (int j = 0; j < n; j += L) {
+        const V x = Load<W>(bx + j), y = Load<W>(by + j), z = Load<W>(bz + j);
+        const V t = K / (zoom + z);
+        Store<W>(o.x + j, cx + t * x);
+        Store<W>(o.y + j, cy - t * y);
+        Store<W>(o.z + j, kThis.depthFromNear ? (z - nearz) * t : z * t);
+        Store<W>(o.t + j, zoom + z);
+    }
+}
+
+__attribute__((noinline)) void TurnSse2(Block& b, const ViewSetup& s, int nv) {
+    TurnBlock<D2>(b, s, nv);
+}
+__attribute__((noinline, target("avx"))) void TurnAvx(Block& b, const ViewSetup& s, int nv) {
+    TurnBlock<D4>(b, s, nv);
+}
+__attribute__((noinline, target("avx512f"))) void TurnAvx512(Block& b, const ViewSetup& s,
+                                                              int nv) {
+    TurnBlock<D8>(b, s, nv);
+}
+__attribute__((noinline)) void ProjectSse2(Projected& o, const Projection& p, const double* x,
+                                           const double* y, const double* z, int n) {
+    ProjectLanes<D2>(o, p, x, y, z, n);
+}
+__attribute__((noinline, target("avx"))) void ProjectAvx(Projected& o, const Projection& p,
+                                                         const double* x, const double* y,
+                                                         const double* z, int n) {
+    ProjectLanes<D4>(o, p, x, y, z, n);
+}
+__attribute__((noinline, target("avx512f"))) void ProjectAvx512(Projected& o,
+                                                               const Projection& p,
+                                                               const double* x, const double* y,
+                                                               const double* z, int n) {
+    ProjectLanes<D8>(o, p, x, y, z, n);
+}
+
+// The widest registers the processor has, unless WYN_TRANSFORM_LANES names a narrower width
+// ("sse2" or "avx"; the tests run each): the chips are the same at every width.
+Lanes ChooseLanes() {
+    const char* e = std::getenv("WYN_TRANSFORM_LANES");
+    const bool sse2Only = e && std::strcmp(e, "sse2") == 0;
+    const bool avxOnly = e && std::strcmp(e, "avx") == 0;
+    __builtin_cpu_init();
+    if (!sse2Only && !avxOnly && __builtin_cpu_supports("avx512f"))
+        return Lanes{TurnAvx512, ProjectAvx512};
+    if (!sse2Only && __builtin_cpu_supports("avx")) return Lanes{TurnAvx, ProjectAvx};
+    return Lanes{TurnSse2, ProjectSse2};
+}
+const Lanes g_lanes = ChooseLanes();
 
 // The depth range of the kept vertices, in list order.
 struct Range {
@@ -649,7 +773,8 @@ void ProjectList(tagKRN* krn, const Projection& pr) {
 
     // In blocks, as the view stage: the projections of a block's vertices first (the
     // divisions of many vertices together), then each chip is culled, clipped and moved.
-    double bx[kBlock * 3], by[kBlock * 3], bz[kBlock * 3];
+    // Zeros at first: the lanes past a block's last vertex are worked on too, never read.
+    double bx[kBlock * 3] = {}, by[kBlock * 3] = {}, bz[kBlock * 3] = {};
     Projected pv;
     int out = 0;
     for (int base = 0; base < count; base += kBlock) {
