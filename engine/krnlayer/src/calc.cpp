@@ -101,6 +101,19 @@ struct PlaceBlock {
     D2 nx[kNormalPairs], ny[kNormalPairs], nz[kNormalPairs];
 };
 
+// A layer's chips are seldom in the cache when they are placed: each is asked for ahead, to be
+// read from `src` and written to `dst`.
+inline void Ask(const tagKRNCHIP* src, const tagKRNCHIP* dst) {
+    const char* s = reinterpret_cast<const char*>(src);
+    const char* d = reinterpret_cast<const char*>(dst);
+    for (std::size_t off = 0; off < sizeof(tagKRNCHIP); off += 64) {
+        __builtin_prefetch(s + off);
+        if (d != s) __builtin_prefetch(d + off, 1);
+    }
+    __builtin_prefetch(s + sizeof(tagKRNCHIP) - 1);
+    if (d != s) __builtin_prefetch(d + sizeof(tagKRNCHIP) - 1, 1);
+}
+
 inline void TurnPairs(D2* __restrict u, D2* __restrict w, int pairs, double c, double s) {
     const D2 cc = {c, c}, ss = {s, s};
     for (int q = 0; q < pairs; ++q) {
@@ -132,8 +145,12 @@ void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const Placeme
     bool turn = false;
     for (int j = 0; j < n; ++j) turn = turn || p[j].turn;
     PlaceBlock b;
+    for (int i = 0; i < kPlaceBlock && i < count; ++i) Ask(src + i, dst + i);
     for (int base = 0; base < count; base += kPlaceBlock) {
         const int m = count - base < kPlaceBlock ? count - base : kPlaceBlock;
+        // The next block's chips are asked for while this one is worked on.
+        for (int i = base + kPlaceBlock; i < base + 2 * kPlaceBlock && i < count; ++i)
+            Ask(src + i, dst + i);
         for (int i = 0; i < m; ++i) {
             const tagKRNCHIP& in = src[base + i];
             for (int k = 0; k < 3; ++k) {
@@ -411,11 +428,13 @@ void TurnBillboards(tagKRN* krn, int camera) {
         // The engine's fast rotation by (0, turn, 0) in the order Y, X. The turn about X is by
         // zero degrees: its sine and cosine are exactly 0 and 1, and only the Y turn needs them
         // worked out.
-        // Each from its own conversion, as the engine takes them: sin and cos of one value
-        // may be merged into one call, whose results need not be theirs.
-        const double deg = KRN_RadToDeg(turn);
-        const double s = std::sin(KRN_DegToRad(deg));
-        const double co = std::cos(KRN_DegToRad(deg));
+        // Sin and cos of one value may be merged into one call, whose results need not be
+        // theirs: the compiler is kept from seeing that the two take the same value.
+        const double rad = krnl::DegToRad(krnl::RadToDeg(turn));
+        double rad2 = rad;
+        asm("" : "+x"(rad2));
+        const double s = std::sin(rad);
+        const double co = std::cos(rad2);
         Rotation rot(nullptr);
         rot.turn[0] = Turn{1, co, s};
         rot.turn[1] = Turn{0, 1.0, 0.0};

@@ -132,15 +132,6 @@ bool SlotsInside(const tagKRN* krn, int no, int count) {
            count <= krn->chipmax - no;
 }
 
-double GetAngle(double x, double z) {
-    double r = std::sqrt(x * x + z * z);
-    if (!(r > 0.0)) return 0.0;  // the origin (and NaN) has no direction
-    double a = std::asin(std::fabs(z) / r);
-    const double pi = KRN_Pie();
-    if (x >= 0) return z >= 0 ? a : 2 * pi - a;
-    return z >= 0 ? pi - a : pi + a;
-}
-
 void Report(const tagKRN* krn, const std::string& text) {
     MessageBoxA(krn ? krn->hwnd : nullptr, text.c_str(), "krnlayer", MB_OK | MB_ICONWARNING);
 }
