@@ -154,11 +154,22 @@ inline bool Append(tagKRN* krn, const tagKRNCHIP& chip) {
     return krn->calc >= krn->chipmax;
 }
 
+// A number in every lane of the widest register, made once per stage: a register filled a lane
+// at a time inside the block loops goes through memory, and reading it whole then waits for the
+// lanes' writes.
+struct Spread {
+    alignas(64) double v[8];
+    void Set(double x) {
+        for (double& e : v) e = x;
+    }
+};
+
 // What the view stage turns the scene with, taken when it is called: the camera's move, turns
 // and scale, the near plane and the far limit. A frame whose list waits for its projection keeps
 // it (the engine restores its axis order right after the call).
 struct ViewSetup {
     tagKRN3D P, S;
+    Spread p[3], s[3], c[3], sn[3];  // P, S and the turns' cosines and sines, spread
     bool translate, scale;
     Turn turns[3];
     int nturns;
@@ -185,6 +196,16 @@ ViewSetup SetUpView(const tagKRN* krn, int camera) {
     tagKRNFFR ffr;
     KRN_MakeFastRotate3D(&ffr, &angles, order);
     s.nturns = A.x != 0.0 || A.y != 0.0 || A.z != 0.0 ? Turns(ffr, s.turns) : 0;
+    const double* P = &s.P.x;
+    const double* S = &s.S.x;
+    for (int k = 0; k < 3; ++k) {
+        s.p[k].Set(P[k]);
+        s.s[k].Set(S[k]);
+    }
+    for (int t = 0; t < s.nturns; ++t) {
+        s.c[t].Set(s.turns[t].c);
+        s.sn[t].Set(s.turns[t].s);
+    }
     return s;
 }
 
@@ -353,6 +374,7 @@ struct Projection {
     double throughdistance;
     int throughrate;
     double zmaxFrom;  // where the depth range's maximum starts
+    Spread spread[5];  // K, zoom, cx, cy and nearz
 };
 
 Projection SetUpProjection(const tagKRN* krn, int view, int camera, double nearz) {
@@ -375,6 +397,8 @@ Projection SetUpProjection(const tagKRN* krn, int view, int camera, double nearz
     p.throughdistance = krn->throughdistance;
     p.throughrate = krn->throughrate;
     p.zmaxFrom = kThis.maxFromLimit ? rVIEWLIMIT : 0.0;
+    const double spread[5] = {p.K, p.zoom, p.cx, p.cy, p.nearz};
+    for (int k = 0; k < 5; ++k) p.spread[k].Set(spread[k]);
     return p;
 }
 
@@ -426,12 +450,6 @@ struct D8 {
 static_assert(kBlock * 3 % 8 == 0, "a block's arrays hold whole registers");
 
 template <class W>
-inline __attribute__((always_inline)) typename W::v Splat(double x) {
-    typename W::v r;
-    for (int i = 0; i < W::kLanes; ++i) r[i] = x;
-    return r;
-}
-template <class W>
 inline __attribute__((always_inline)) typename W::v Load(const double* p) {
     typename W::v r;
     std::memcpy(&r, p, sizeof r);
@@ -449,9 +467,9 @@ inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a)
 }
 template <class W>
 inline __attribute__((always_inline)) void TurnLanes(double* __restrict u, double* __restrict w,
-                                                     int n, double c, double s) {
+                                                     int n, const Spread& c, const Spread& s) {
     using V = typename W::v;
-    const V cc = Splat<W>(c), ss = Splat<W>(s);
+    const V cc = Load<W>(c.v), ss = Load<W>(s.v);
     for (int i = 0; i < n; i += W::kLanes) {
         const V a = Load<W>(u + i), b = Load<W>(w + i);
         Store<W>(u + i, cc * a - ss * b);
@@ -468,7 +486,7 @@ inline __attribute__((always_inline)) void TurnBlock(Block& b, const ViewSetup& 
     constexpr int L = W::kLanes;
     const int n = (nv + L - 1) / L * L;
     if (s.translate) {
-        const V px = Splat<W>(s.P.x), py = Splat<W>(s.P.y), pz = Splat<W>(s.P.z);
+        const V px = Load<W>(s.p[0].v), py = Load<W>(s.p[1].v), pz = Load<W>(s.p[2].v);
         for (int q = 0; q < n; q += L) {
             Store<W>(b.x + q, Load<W>(b.x + q) - px);
             Store<W>(b.y + q, Load<W>(b.y + q) - py);
@@ -479,10 +497,10 @@ inline __attribute__((always_inline)) void TurnBlock(Block& b, const ViewSetup& 
         const Turn& turn = s.turns[t];
         double* u = turn.axis == 0 ? b.y : turn.axis == 1 ? b.z : b.x;
         double* w = turn.axis == 0 ? b.z : turn.axis == 1 ? b.x : b.y;
-        TurnLanes<W>(u, w, n, turn.c, turn.s);
+        TurnLanes<W>(u, w, n, s.c[t], s.sn[t]);
     }
     if (s.scale) {
-        const V sx = Splat<W>(s.S.x), sy = Splat<W>(s.S.y), sz = Splat<W>(s.S.z);
+        const V sx = Load<W>(s.s[0].v), sy = Load<W>(s.s[1].v), sz = Load<W>(s.s[2].v);
         for (int q = 0; q < n; q += L) {
             Store<W>(b.x + q, Load<W>(b.x + q) * sx);
             Store<W>(b.y + q, Load<W>(b.y + q) * sy);
@@ -506,8 +524,9 @@ inline __attribute__((always_inline)) void ProjectLanes(Projected& o, const Proj
                                                         const double* bz, int n) {
     using V = typename W::v;
     constexpr int L = W::kLanes;
-    const V K = Splat<W>(p.K), zoom = Splat<W>(p.zoom), cx = Splat<W>(p.cx),
-            cy = Splat<W>(p.cy), nearz = Splat<W>(p.nearz);
+    const V K = Load<W>(p.spread[0].v), zoom = Load<W>(p.spread[1].v),
+            cx = Load<W>(p.spread[2].v), cy = Load<W>(p.spread[3].v),
+            nearz = Load<W>(p.spread[4].v);
     for (int j = 0; j < n; j += L) {
         const V x = Load<W>(bx + j), y = Load<W>(by + j), z = Load<W>(bz + j);
         const V t = K / (zoom + z);
