@@ -101,19 +101,6 @@ struct PlaceBlock {
     D2 nx[kNormalPairs], ny[kNormalPairs], nz[kNormalPairs];
 };
 
-// A layer's chips are seldom in the cache when they are placed: each is asked for ahead, to be
-// read from `src` and written to `dst`.
-inline void Ask(const tagKRNCHIP* src, const tagKRNCHIP* dst) {
-    const char* s = reinterpret_cast<const char*>(src);
-    const char* d = reinterpret_cast<const char*>(dst);
-    for (std::size_t off = 0; off < sizeof(tagKRNCHIP); off += 64) {
-        __builtin_prefetch(s + off);
-        if (d != s) __builtin_prefetch(d + off, 1);
-    }
-    __builtin_prefetch(s + sizeof(tagKRNCHIP) - 1);
-    if (d != s) __builtin_prefetch(d + sizeof(tagKRNCHIP) - 1, 1);
-}
-
 inline void TurnPairs(D2* __restrict u, D2* __restrict w, int pairs, double c, double s) {
     const D2 cc = {c, c}, ss = {s, s};
     for (int q = 0; q < pairs; ++q) {
@@ -145,12 +132,8 @@ void PlaceChips(tagKRNCHIP* dst, const tagKRNCHIP* src, int count, const Placeme
     bool turn = false;
     for (int j = 0; j < n; ++j) turn = turn || p[j].turn;
     PlaceBlock b;
-    for (int i = 0; i < kPlaceBlock && i < count; ++i) Ask(src + i, dst + i);
     for (int base = 0; base < count; base += kPlaceBlock) {
         const int m = count - base < kPlaceBlock ? count - base : kPlaceBlock;
-        // The next block's chips are asked for while this one is worked on.
-        for (int i = base + kPlaceBlock; i < base + 2 * kPlaceBlock && i < count; ++i)
-            Ask(src + i, dst + i);
         for (int i = 0; i < m; ++i) {
             const tagKRNCHIP& in = src[base + i];
             for (int k = 0; k < 3; ++k) {
