@@ -373,7 +373,7 @@ struct Projection {
     bool through;
     double throughdistance;
     int throughrate;
-    double zmaxFrom;  // where the depth range's maximum starts
+    double zmaxFrom;   // where the depth range's maximum starts
     Spread spread[5];  // K, zoom, cx, cy and nearz
 };
 
@@ -524,9 +524,8 @@ inline __attribute__((always_inline)) void ProjectLanes(Projected& o, const Proj
                                                         const double* bz, int n) {
     using V = typename W::v;
     constexpr int L = W::kLanes;
-    const V K = Load<W>(p.spread[0].v), zoom = Load<W>(p.spread[1].v),
-            cx = Load<W>(p.spread[2].v), cy = Load<W>(p.spread[3].v),
-            nearz = Load<W>(p.spread[4].v);
+    const V K = Load<W>(p.spread[0].v), zoom = Load<W>(p.spread[1].v), cx = Load<W>(p.spread[2].v),
+            cy = Load<W>(p.spread[3].v), nearz = Load<W>(p.spread[4].v);
     for (int j = 0; j < n; j += L) {
         const V x = Load<W>(bx + j), y = Load<W>(by + j), z = Load<W>(bz + j);
         const V t = K / (zoom + z);
@@ -543,8 +542,7 @@ __attribute__((noinline)) void TurnSse2(Block& b, const ViewSetup& s, int nv) {
 __attribute__((noinline, target("avx"))) void TurnAvx(Block& b, const ViewSetup& s, int nv) {
     TurnBlock<D4>(b, s, nv);
 }
-__attribute__((noinline, target("avx512f"))) void TurnAvx512(Block& b, const ViewSetup& s,
-                                                              int nv) {
+__attribute__((noinline, target("avx512f"))) void TurnAvx512(Block& b, const ViewSetup& s, int nv) {
     TurnBlock<D8>(b, s, nv);
 }
 __attribute__((noinline)) void ProjectSse2(Projected& o, const Projection& p, const double* x,
@@ -556,10 +554,9 @@ __attribute__((noinline, target("avx"))) void ProjectAvx(Projected& o, const Pro
                                                          const double* z, int n) {
     ProjectLanes<D4>(o, p, x, y, z, n);
 }
-__attribute__((noinline, target("avx512f"))) void ProjectAvx512(Projected& o,
-                                                               const Projection& p,
-                                                               const double* x, const double* y,
-                                                               const double* z, int n) {
+__attribute__((noinline, target("avx512f"))) void ProjectAvx512(Projected& o, const Projection& p,
+                                                                const double* x, const double* y,
+                                                                const double* z, int n) {
     ProjectLanes<D8>(o, p, x, y, z, n);
 }
 
