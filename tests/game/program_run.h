@@ -195,12 +195,10 @@ inline int SpawnBounded(const std::string& folder, const std::vector<std::string
     }
     if (!ended) {
         kill(-pid, SIGTERM);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         return 124;
     }
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -227,8 +225,8 @@ inline Result Run(const std::string& folder, const std::string& tag, const std::
         const std::string cmd = "cd '" + folder + "' && " + wrap + " env -u WYN_HEADLESS" +
                                 " WYN_PROGRAM_DIR='" + folder + "' WYN_GAME_TRACE='" + tag +
                                 ".trace' WYN_MSGBOX_LOG='" + tag + ".boxes' " + env + " timeout " +
-                                std::to_string(limit) + " '" + program + "' " + args + " >'" +
-                                tag + ".out' 2>'" + tag + ".err'";
+                                std::to_string(limit) + " '" + program + "' " + args + " >'" + tag +
+                                ".out' 2>'" + tag + ".err'";
         const int status = std::system(cmd.c_str());
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -285,9 +285,9 @@ std::unique_ptr<Device> OpenDevice() {
         if (std::strcmp(b.name, "sdl") == 0) {
             static std::once_flag said;
             std::call_once(said, [] {
-                std::fprintf(stderr, "wyn: no audio device (%s); the sound plays silently\n",
-                             wynplat::SdlLoaded() ? wynplat::Sdl().SDL_GetError()
-                                                  : "no desktop library");
+                std::fprintf(
+                    stderr, "wyn: no audio device (%s); the sound plays silently\n",
+                    wynplat::SdlLoaded() ? wynplat::Sdl().SDL_GetError() : "no desktop library");
             });
         }
     }

@@ -58,7 +58,7 @@ void PresentToSurface(SDL_Window* window, const uint32_t* px, int w, int h, cons
     SDL_Surface* dst = Sdl().SDL_GetWindowSurface(window);
     if (!dst) return;
     SDL_Surface* src = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), w, h, 32,
-                                                          w * 4, SDL_PIXELFORMAT_RGB888);
+                                                                w * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
     if (dst->w == w && dst->h == h) {
         SDL_Rect r{changed.left, changed.top, changed.right - changed.left,
@@ -238,13 +238,14 @@ class SdlDisplay final : public Display {
             part = SDL_Rect{0, 0, w, h};
             if (n.texture) Sdl().SDL_DestroyTexture(n.texture);
             n.texture = Sdl().SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+                                                SDL_TEXTUREACCESS_STREAMING, w, h);
             n.w = w;
             n.h = h;
             if (n.fullScreen) Sdl().SDL_RenderSetLogicalSize(n.renderer, w, h);
         }
         if (!n.texture) return;
-        Sdl().SDL_UpdateTexture(n.texture, &part, px + static_cast<size_t>(part.y) * w + part.x, w * 4);
+        Sdl().SDL_UpdateTexture(n.texture, &part, px + static_cast<size_t>(part.y) * w + part.x,
+                                w * 4);
         Sdl().SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
         Sdl().SDL_RenderClear(n.renderer);
         Sdl().SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr);
@@ -326,7 +327,7 @@ class SdlDisplay final : public Display {
         std::vector<uint32_t> px(argb, argb + size_t(w) * size_t(h));
         Run([=, this]() mutable {
             SDL_Surface* s = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+                                                                      SDL_PIXELFORMAT_ARGB8888);
             SDL_Cursor* c = s ? Sdl().SDL_CreateColorCursor(s, hotX, hotY) : nullptr;
             if (s) Sdl().SDL_FreeSurface(s);
             if (!c) return;
@@ -342,7 +343,7 @@ class SdlDisplay final : public Display {
             auto it = natives_.find(hwnd);
             if (it == natives_.end()) return;
             SDL_Surface* s = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+                                                                      SDL_PIXELFORMAT_ARGB8888);
             if (!s) return;
             Sdl().SDL_SetWindowIcon(it->second.window, s);
             Sdl().SDL_FreeSurface(s);
@@ -391,7 +392,8 @@ class SdlDisplay final : public Display {
         if (cover == n.fullScreen) return;
         n.fullScreen = cover;
         Sdl().SDL_SetWindowFullscreen(n.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (n.renderer) Sdl().SDL_RenderSetLogicalSize(n.renderer, cover ? n.w : 0, cover ? n.h : 0);
+        if (n.renderer)
+            Sdl().SDL_RenderSetLogicalSize(n.renderer, cover ? n.w : 0, cover ? n.h : 0);
     }
 
     void DoShow(HWND hwnd, const std::string& title, int x, int y, int w, int h, bool topmost) {

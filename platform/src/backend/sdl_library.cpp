@@ -12,7 +12,7 @@ bool Load() {
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return false;
     bool all = true;
-#define WYN_SDL_BIND(name)                                                      \
+#define WYN_SDL_BIND(name)                                                  \
     g_sdl.name = reinterpret_cast<decltype(g_sdl.name)>(dlsym(lib, #name)); \
     all = all && g_sdl.name != nullptr;
     WYN_SDL_FUNCTIONS(WYN_SDL_BIND)

@@ -10,6 +10,7 @@ namespace wynplat {
 
 // The functions the display and the audio output call. SDL_BlitSurface and SDL_BlitScaled are
 // macros of the library's header naming SDL_UpperBlit and SDL_UpperBlitScaled.
+// clang-format off
 #define WYN_SDL_FUNCTIONS(X)                                                                      \
     X(SDL_Init) X(SDL_InitSubSystem) X(SDL_GetError) X(SDL_SetHint) X(SDL_PollEvent)              \
     X(SDL_GetMouseState) X(SDL_WarpMouseGlobal) X(SDL_ShowCursor) X(SDL_CreateSystemCursor)       \
@@ -24,6 +25,7 @@ namespace wynplat {
     X(SDL_SetRenderDrawColor) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)           \
     X(SDL_CreateTexture) X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_OpenAudioDevice)        \
     X(SDL_PauseAudioDevice) X(SDL_CloseAudioDevice)
+// clang-format on
 
 struct SdlLibrary {
 #define WYN_SDL_POINTER(name) decltype(&::name) name = nullptr;
