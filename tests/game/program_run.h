@@ -4,9 +4,16 @@
 // code, real time, the last lines of the trace and of stderr).
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +21,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../common/program_output.h"
 #include "../common/run_folder.h"
 #include "standby_client.h"
+
+extern char** environ;
 
 namespace programrun {
 
@@ -96,24 +106,133 @@ struct Result {
     std::string explain;  // exit code, real time, the ends of the trace and of stderr
 };
 
+// The words of `line` as a shell splits them: blanks between words, '...' and "..." quoted, a
+// backslash taking the next character as it is; no expansions. The environment and argument
+// strings the tests pass are written that way.
+inline std::vector<std::string> ShellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'' || c == '"') {
+            const size_t end = line.find(c, i + 1);
+            word += line.substr(i + 1, (end == std::string::npos ? line.size() : end) - i - 1);
+            i = end == std::string::npos ? line.size() : end;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// Starts `argv` (its program looked up on PATH) in `folder` with this process's environment
+// without WYN_HEADLESS and with `env` (NAME=VALUE words) over it, its output into `out` and
+// `err`, in a process group of its own; waits for it at most `limitMs` of real time, after which
+// the group is sent SIGTERM and the result is 124. Returns the exit code, 128 + the signal that
+// ended it, or 127 when it could not start: what `timeout` under a shell reports.
+inline int SpawnBounded(const std::string& folder, const std::vector<std::string>& env,
+                        const std::vector<std::string>& argv, const std::string& out,
+                        const std::string& err, long limitMs) {
+    const auto name = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e)
+        if (name(*e) != "WYN_HEADLESS") envText.push_back(*e);
+    // In order, each word over what came before it, as `env` sets them.
+    for (const std::string& w : env) {
+        if (w.find('=') == std::string::npos) continue;
+        std::erase_if(envText, [&](const std::string& kv) { return name(kv) == name(w); });
+        envText.push_back(w);
+    }
+    std::vector<char*> envp, args;
+    for (std::string& kv : envText) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = argv;
+    for (std::string& a : words) args.push_back(a.data());
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return 127;
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(folder.c_str()) != 0 || o < 0 || e < 0) _exit(127);
+        dup2(o, 1);
+        dup2(e, 2);
+        close(o);
+        close(e);
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);  // also here: the group exists before a kill may be sent to it
+    int status = 0;
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        const long deadline = MonotonicMs() + limitMs;
+        for (long left = limitMs; left > 0 && !ended; left = deadline - MonotonicMs()) {
+            const int n = poll(&p, 1, static_cast<int>(std::min(left, 1L << 30)));
+            ended = n > 0 || (n < 0 && errno != EINTR);
+        }
+        close(fd);
+    } else {
+        for (long waited = 0; waited < limitMs && !ended; waited += 10) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
+        if (ended) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (!ended) {
+        kill(-pid, SIGTERM);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        return 124;
+    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs `program args` in `folder` (its current folder and program folder) with `env` and a
 // time limit of `limit` seconds; `tag` names the trace, box log and stderr files beside it
 // (`tag` + ".trace" ...). `wrap` (may be empty) is a command that runs the rest (xvfb-run).
+// Without a wrap the program is started directly, with no shell between.
 inline Result Run(const std::string& folder, const std::string& tag, const std::string& wrap,
                   const std::string& env, const std::string& program, const std::string& args,
                   int limit = 100) {
-    const std::string cmd = "cd '" + folder + "' && " + wrap + " env -u WYN_HEADLESS" +
-                            " WYN_PROGRAM_DIR='" + folder + "' WYN_GAME_TRACE='" + tag +
-                            ".trace' WYN_MSGBOX_LOG='" + tag + ".boxes' " + env + " timeout " +
-                            std::to_string(limit) + " '" + program + "' " + args + " >'" + tag +
-                            ".out' 2>'" + tag + ".err'";
     std::filesystem::remove(tag + ".trace");
     std::filesystem::remove(tag + ".boxes");
     const long start = MonotonicMs();
-    const int status = std::system(cmd.c_str());
+    int code = -1;
+    if (wrap.empty()) {
+        std::vector<std::string> vars = {"WYN_PROGRAM_DIR=" + folder,
+                                         "WYN_GAME_TRACE=" + tag + ".trace",
+                                         "WYN_MSGBOX_LOG=" + tag + ".boxes"};
+        for (const std::string& w : ShellWords(env)) vars.push_back(w);
+        std::vector<std::string> argv = {program};
+        for (const std::string& w : ShellWords(args)) argv.push_back(w);
+        code = SpawnBounded(folder, vars, argv, tag + ".out", tag + ".err", BoundMs(limit));
+    } else {
+        const std::string cmd = "cd '" + folder + "' && " + wrap + " env -u WYN_HEADLESS" +
+                                " WYN_PROGRAM_DIR='" + folder + "' WYN_GAME_TRACE='" + tag +
+                                ".trace' WYN_MSGBOX_LOG='" + tag + ".boxes' " + env + " timeout " +
+                                std::to_string(limit) + " '" + program + "' " + args + " >'" + tag +
+                                ".out' 2>'" + tag + ".err'";
+        const int status = std::system(cmd.c_str());
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     const long took = MonotonicMs() - start;
     Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = code;
     r.trace = ReadText(tag + ".trace");
     r.boxes = ReadText(tag + ".boxes");
     r.err = ReadText(tag + ".err");

@@ -165,6 +165,32 @@ TEST_F(Profiles, WritesAndKeepsOtherLines) {
     EXPECT_STREQ(buf, "v");
 }
 
+// A value written again as it stands leaves the file where it is (the programs write their
+// settings back at every start and end); a changed line, even one changed only in its blanks,
+// replaces it. The test fault still counts such a write.
+TEST_F(Profiles, AValueWrittenAsItStandsLeavesTheFileInPlace) {
+    const auto inode = [&] {
+        struct stat st {};
+        stat(t.Linux("test.ini").c_str(), &st);
+        return st.st_ino;
+    };
+    const std::string before(kIni, sizeof kIni - 1);
+    const ino_t first = inode();
+    ASSERT_TRUE(WritePrivateProfileStringA("display", "WIDTH", "640", file.c_str()));
+    EXPECT_EQ(t.Read("test.ini"), before);
+    EXPECT_EQ(inode(), first) << "rewritten though nothing changed";
+
+    WynPlat_SetIniWriteFault(1, 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("DISPLAY", "Width", "640", file.c_str()));
+    EXPECT_EQ(t.Read("test.ini"), before);
+    WynPlat_SetIniWriteFault(0, 0);
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Game", "Speed", "3", file.c_str()));
+    EXPECT_NE(t.Read("test.ini").find("\r\nSpeed=3\r\n"), std::string::npos);
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(GetPrivateProfileIntA("game", "speed", 0, file.c_str()), 3u);
+}
+
 TEST_F(Profiles, WritesWithTheFilesOwnLineEnds) {
     struct Case {
         const char* before;

@@ -1,6 +1,5 @@
 #include "audio/output.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <wynplat.h>
@@ -16,6 +15,7 @@
 #include <thread>
 
 #include "backend/backend.h"
+#include "backend/sdl_library.h"
 #include "kernel/clock.h"
 #include "kernel/run_record.h"
 
@@ -221,13 +221,13 @@ class SdlDevice : public Device {
         want.callback = &SdlDevice::Callback;
         want.userdata = this;
         // No changes allowed: SDL converts to whatever the hardware wants.
-        dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        dev_ = wynplat::Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (dev_ == 0) return false;
-        SDL_PauseAudioDevice(dev_, 0);
+        wynplat::Sdl().SDL_PauseAudioDevice(dev_, 0);
         return true;
     }
     void Close() override {
-        if (dev_) SDL_CloseAudioDevice(dev_);
+        if (dev_) wynplat::Sdl().SDL_CloseAudioDevice(dev_);
         dev_ = 0;
     }
 
@@ -258,8 +258,9 @@ void QuietAlsa() {
 
 bool SdlAudioAvailable() {
     static const bool ok = [] {
+        if (!wynplat::SdlLoaded()) return false;
         QuietAlsa();
-        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        return wynplat::Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }();
     return ok;
 }
@@ -284,8 +285,9 @@ std::unique_ptr<Device> OpenDevice() {
         if (std::strcmp(b.name, "sdl") == 0) {
             static std::once_flag said;
             std::call_once(said, [] {
-                std::fprintf(stderr, "wyn: no audio device (%s); the sound plays silently\n",
-                             SDL_GetError());
+                std::fprintf(
+                    stderr, "wyn: no audio device (%s); the sound plays silently\n",
+                    wynplat::SdlLoaded() ? wynplat::Sdl().SDL_GetError() : "no desktop library");
             });
         }
     }

@@ -3,8 +3,6 @@
 // straight into the window's own surface (no 3D driver, no rasterizer threads); only the part
 // that changed is copied. SDL's events become the layer's input. SDL is driven from the thread
 // that opened it; calls from other threads are queued for its pump.
-#include <SDL.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +13,7 @@
 #include <glob.h>
 
 #include "backend/backend.h"
+#include "backend/sdl_library.h"
 #include "user/user.h"
 
 namespace wynplat {
@@ -44,10 +43,10 @@ bool HardwareRendering() {
 
 SDL_Renderer* CreateHardwareRenderer(SDL_Window* window) {
     if (!HardwareRendering()) return nullptr;
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_Renderer* r = Sdl().SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     SDL_RendererInfo info;
-    if (r && (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE))) {
-        SDL_DestroyRenderer(r);
+    if (r && (Sdl().SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE))) {
+        Sdl().SDL_DestroyRenderer(r);
         r = nullptr;
     }
     return r;
@@ -56,17 +55,17 @@ SDL_Renderer* CreateHardwareRenderer(SDL_Window* window) {
 // `pixels` into the window's surface: the changed part where the sizes agree, else the whole
 // picture scaled to fit with its aspect kept (a full-screen mode the desktop does not have).
 void PresentToSurface(SDL_Window* window, const uint32_t* px, int w, int h, const RECT& changed) {
-    SDL_Surface* dst = SDL_GetWindowSurface(window);
+    SDL_Surface* dst = Sdl().SDL_GetWindowSurface(window);
     if (!dst) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), w, h, 32,
-                                                          w * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* src = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), w, h, 32,
+                                                                w * 4, SDL_PIXELFORMAT_RGB888);
     if (!src) return;
     if (dst->w == w && dst->h == h) {
         SDL_Rect r{changed.left, changed.top, changed.right - changed.left,
                    changed.bottom - changed.top};
         SDL_Rect to = r;
-        SDL_BlitSurface(src, &r, dst, &to);
-        SDL_UpdateWindowSurfaceRects(window, &r, 1);
+        Sdl().SDL_BlitSurface(src, &r, dst, &to);
+        Sdl().SDL_UpdateWindowSurfaceRects(window, &r, 1);
     } else {
         SDL_Rect fit{0, 0, dst->w, dst->h};
         if (static_cast<int64_t>(dst->w) * h > static_cast<int64_t>(dst->h) * w) {
@@ -76,11 +75,11 @@ void PresentToSurface(SDL_Window* window, const uint32_t* px, int w, int h, cons
             fit.h = static_cast<int>(static_cast<int64_t>(dst->w) * h / w);
             fit.y = (dst->h - fit.h) / 2;
         }
-        SDL_FillRect(dst, nullptr, SDL_MapRGB(dst->format, 0, 0, 0));
-        SDL_BlitScaled(src, nullptr, dst, &fit);
-        SDL_UpdateWindowSurface(window);
+        Sdl().SDL_FillRect(dst, nullptr, Sdl().SDL_MapRGB(dst->format, 0, 0, 0));
+        Sdl().SDL_BlitScaled(src, nullptr, dst, &fit);
+        Sdl().SDL_UpdateWindowSurface(window);
     }
-    SDL_FreeSurface(src);
+    Sdl().SDL_FreeSurface(src);
 }
 
 int VkFromSdl(const SDL_Keysym& k) {
@@ -187,7 +186,7 @@ class SdlDisplay final : public Display {
         std::lock_guard<std::recursive_mutex> lk(m_);
         if (!desktopW_) {
             SDL_DisplayMode mode;
-            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            if (Sdl().SDL_GetDesktopDisplayMode(0, &mode) == 0) {
                 desktopW_ = mode.w;
                 desktopH_ = mode.h;
             } else {
@@ -208,7 +207,7 @@ class SdlDisplay final : public Display {
     void RaiseNative(HWND hwnd) override {
         Run([=, this] {
             auto it = natives_.find(hwnd);
-            if (it != natives_.end()) SDL_RaiseWindow(it->second.window);
+            if (it != natives_.end()) Sdl().SDL_RaiseWindow(it->second.window);
         });
     }
 
@@ -220,7 +219,7 @@ class SdlDisplay final : public Display {
         std::string t = title;
         Run([=, this] {
             auto it = natives_.find(hwnd);
-            if (it != natives_.end()) SDL_SetWindowTitle(it->second.window, t.c_str());
+            if (it != natives_.end()) Sdl().SDL_SetWindowTitle(it->second.window, t.c_str());
         });
     }
 
@@ -237,19 +236,20 @@ class SdlDisplay final : public Display {
                       changed.bottom - changed.top};
         if (!n.texture || n.w != w || n.h != h) {
             part = SDL_Rect{0, 0, w, h};
-            if (n.texture) SDL_DestroyTexture(n.texture);
-            n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888,
-                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (n.texture) Sdl().SDL_DestroyTexture(n.texture);
+            n.texture = Sdl().SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888,
+                                                SDL_TEXTUREACCESS_STREAMING, w, h);
             n.w = w;
             n.h = h;
-            if (n.fullScreen) SDL_RenderSetLogicalSize(n.renderer, w, h);
+            if (n.fullScreen) Sdl().SDL_RenderSetLogicalSize(n.renderer, w, h);
         }
         if (!n.texture) return;
-        SDL_UpdateTexture(n.texture, &part, px + static_cast<size_t>(part.y) * w + part.x, w * 4);
-        SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(n.renderer);
-        SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr);
-        SDL_RenderPresent(n.renderer);
+        Sdl().SDL_UpdateTexture(n.texture, &part, px + static_cast<size_t>(part.y) * w + part.x,
+                                w * 4);
+        Sdl().SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+        Sdl().SDL_RenderClear(n.renderer);
+        Sdl().SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr);
+        Sdl().SDL_RenderPresent(n.renderer);
     }
 
     // The refresh is not observable from here (presenting happens on the display thread's
@@ -261,7 +261,7 @@ class SdlDisplay final : public Display {
             std::lock_guard<std::recursive_mutex> lk(m_);
             if (!refreshHz_) {
                 SDL_DisplayMode mode;
-                refreshHz_ = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0
+                refreshHz_ = Sdl().SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0
                                  ? mode.refresh_rate
                                  : 60;
             }
@@ -286,7 +286,7 @@ class SdlDisplay final : public Display {
         }
         for (auto& op : ops) op();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e, out);
+        while (Sdl().SDL_PollEvent(&e)) Translate(e, out);
     }
 
     bool NeedsPolling() const override { return true; }
@@ -301,11 +301,11 @@ class SdlDisplay final : public Display {
     }
 
     void WarpCursor(HWND, int x, int y) override {
-        Run([=] { SDL_WarpMouseGlobal(x, y); });
+        Run([=] { Sdl().SDL_WarpMouseGlobal(x, y); });
     }
 
     void ShowCursorNative(bool show) override {
-        Run([=] { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); });
+        Run([=] { Sdl().SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); });
     }
 
     void SetCursorShape(int id) override {
@@ -316,9 +316,9 @@ class SdlDisplay final : public Display {
             if (id == 32513) kind = SDL_SYSTEM_CURSOR_IBEAM;
             if (id == 32515) kind = SDL_SYSTEM_CURSOR_CROSSHAIR;
             if (id == 32650) kind = SDL_SYSTEM_CURSOR_WAITARROW;
-            if (!cursors_[kind]) cursors_[kind] = SDL_CreateSystemCursor(kind);
-            if (cursors_[kind]) SDL_SetCursor(cursors_[kind]);
-            if (picture_) SDL_FreeCursor(picture_);
+            if (!cursors_[kind]) cursors_[kind] = Sdl().SDL_CreateSystemCursor(kind);
+            if (cursors_[kind]) Sdl().SDL_SetCursor(cursors_[kind]);
+            if (picture_) Sdl().SDL_FreeCursor(picture_);
             picture_ = nullptr;
         });
     }
@@ -326,13 +326,13 @@ class SdlDisplay final : public Display {
     void SetCursorImage(const uint32_t* argb, int w, int h, int hotX, int hotY) override {
         std::vector<uint32_t> px(argb, argb + size_t(w) * size_t(h));
         Run([=, this]() mutable {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
-            SDL_Cursor* c = s ? SDL_CreateColorCursor(s, hotX, hotY) : nullptr;
-            if (s) SDL_FreeSurface(s);
+            SDL_Surface* s = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                                      SDL_PIXELFORMAT_ARGB8888);
+            SDL_Cursor* c = s ? Sdl().SDL_CreateColorCursor(s, hotX, hotY) : nullptr;
+            if (s) Sdl().SDL_FreeSurface(s);
             if (!c) return;
-            SDL_SetCursor(c);
-            if (picture_) SDL_FreeCursor(picture_);
+            Sdl().SDL_SetCursor(c);
+            if (picture_) Sdl().SDL_FreeCursor(picture_);
             picture_ = c;
         });
     }
@@ -342,11 +342,11 @@ class SdlDisplay final : public Display {
         Run([=, this]() mutable {
             auto it = natives_.find(hwnd);
             if (it == natives_.end()) return;
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* s = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4,
+                                                                      SDL_PIXELFORMAT_ARGB8888);
             if (!s) return;
-            SDL_SetWindowIcon(it->second.window, s);
-            SDL_FreeSurface(s);
+            Sdl().SDL_SetWindowIcon(it->second.window, s);
+            Sdl().SDL_FreeSurface(s);
         });
     }
 
@@ -384,40 +384,41 @@ class SdlDisplay final : public Display {
             int bottom = std::min<int>(confine_.bottom, n.y + n.h);
             part = SDL_Rect{left - n.x, top - n.y, right - left, bottom - top};
         }
-        SDL_SetWindowMouseRect(n.window, part.w > 0 && part.h > 0 ? &part : nullptr);
+        Sdl().SDL_SetWindowMouseRect(n.window, part.w > 0 && part.h > 0 ? &part : nullptr);
     }
 
     void ApplyFullScreen(Native& n) {
         bool cover = fullOn_ && n.x == 0 && n.y == 0 && n.w == fullW_ && n.h == fullH_;
         if (cover == n.fullScreen) return;
         n.fullScreen = cover;
-        SDL_SetWindowFullscreen(n.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (n.renderer) SDL_RenderSetLogicalSize(n.renderer, cover ? n.w : 0, cover ? n.h : 0);
+        Sdl().SDL_SetWindowFullscreen(n.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (n.renderer)
+            Sdl().SDL_RenderSetLogicalSize(n.renderer, cover ? n.w : 0, cover ? n.h : 0);
     }
 
     void DoShow(HWND hwnd, const std::string& title, int x, int y, int w, int h, bool topmost) {
         Native& n = natives_[hwnd];
         if (!n.window) {
             Uint32 flags = SDL_WINDOW_SHOWN | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
-            n.window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+            n.window = Sdl().SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
             if (!n.window) {
                 natives_.erase(hwnd);
                 return;
             }
             n.renderer = CreateHardwareRenderer(n.window);
-            ids_[SDL_GetWindowID(n.window)] = hwnd;
+            ids_[Sdl().SDL_GetWindowID(n.window)] = hwnd;
         } else {
-            SDL_SetWindowTitle(n.window, title.c_str());
-            SDL_SetWindowAlwaysOnTop(n.window, topmost ? SDL_TRUE : SDL_FALSE);
+            Sdl().SDL_SetWindowTitle(n.window, title.c_str());
+            Sdl().SDL_SetWindowAlwaysOnTop(n.window, topmost ? SDL_TRUE : SDL_FALSE);
             if (!n.fullScreen) {
-                SDL_SetWindowPosition(n.window, x, y);
-                SDL_SetWindowSize(n.window, w, h);
+                Sdl().SDL_SetWindowPosition(n.window, x, y);
+                Sdl().SDL_SetWindowSize(n.window, w, h);
             }
         }
         n.x = x;
         n.y = y;
         if (n.w != w || n.h != h) {
-            if (n.texture) SDL_DestroyTexture(n.texture);
+            if (n.texture) Sdl().SDL_DestroyTexture(n.texture);
             n.texture = nullptr;
             n.w = w;
             n.h = h;
@@ -431,10 +432,10 @@ class SdlDisplay final : public Display {
         auto it = natives_.find(hwnd);
         if (it == natives_.end()) return;
         Native& n = it->second;
-        ids_.erase(SDL_GetWindowID(n.window));
-        if (n.texture) SDL_DestroyTexture(n.texture);
-        if (n.renderer) SDL_DestroyRenderer(n.renderer);
-        SDL_DestroyWindow(n.window);
+        ids_.erase(Sdl().SDL_GetWindowID(n.window));
+        if (n.texture) Sdl().SDL_DestroyTexture(n.texture);
+        if (n.renderer) Sdl().SDL_DestroyRenderer(n.renderer);
+        Sdl().SDL_DestroyWindow(n.window);
         natives_.erase(it);
     }
 
@@ -490,7 +491,7 @@ class SdlDisplay final : public Display {
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
                 if (!dy) return;
                 ev.kind = InputEvent::Wheel;
-                SDL_GetMouseState(&ev.x, &ev.y);
+                Sdl().SDL_GetMouseState(&ev.x, &ev.y);
                 ev.delta = dy * WHEEL_DELTA;
                 out.push_back(ev);
                 return;
@@ -524,16 +525,16 @@ bool HasDisplayEnv() {
 }  // namespace
 
 bool SdlAvailable() {
-    if (!HasDisplayEnv()) return false;
-    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!HasDisplayEnv() || !SdlLoaded()) return false;
+    return Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
 std::unique_ptr<Display> CreateSdlDisplay() {
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Left to itself SDL backs a window surface with a 3D renderer where it can, and without a
     // graphics driver that is a software rasterizer with a thread per core; the surface is then
     // the window system's own image. A user's setting of the hint stands.
-    if (!HardwareRendering()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!HardwareRendering()) Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto d = std::make_unique<SdlDisplay>();
     NoteDisplayThread(GetCurrentThreadId());
     return d;

@@ -429,6 +429,16 @@ bool WriteReplacing(const std::string& target, const std::string& bytes, const s
     return true;
 }
 
+// A write that would put back the bytes already there: only the test fault acts on it, as on
+// a write (a full disk's error, or the kill).
+BOOL KeepUnchanged(const std::string& target) {
+    bool kill = false;
+    if (!TakeWriteFault(&kill)) return TRUE;
+    if (kill) ::kill(getpid(), SIGKILL);
+    SetLastError(ErrorFromErrno(ENOSPC, target));
+    return FALSE;
+}
+
 // The read-modify-write of one ini file: `edit` changes the parsed file and says whether
 // anything is to be written (nothing written: TRUE without touching the file). An oversized
 // file is told of after the locks are let go: a box may wait for the user.
@@ -456,6 +466,10 @@ BOOL RewriteIni(const std::string& path, const std::function<bool(IniFile&)>& ed
             IniFile ini;
             ini.Parse(bytes);
             if (!edit(ini)) return TRUE;
+            // A value written again as it stands (the engine and the game write their settings
+            // back at every start and end) leaves the file as it is on the disk: no rewrite, no
+            // waits for the disk. It still counts as a write for the test fault.
+            if (read == ReadResult::kOk && ini.Bytes() == bytes) return KeepUnchanged(target);
             const bool ok = WriteReplacing(target, ini.Bytes(),
                                            read == ReadResult::kOk ? &st : nullptr, lock.held());
             std::lock_guard<std::mutex> g(s.m);

@@ -1,0 +1,32 @@
+#include "backend/sdl_library.h"
+
+#include <dlfcn.h>
+
+namespace wynplat {
+namespace {
+
+SdlLibrary g_sdl;
+
+bool Load() {
+    // Kept loaded to the end of the process: its threads and atexit work run from it.
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    bool all = true;
+#define WYN_SDL_BIND(name)                                                  \
+    g_sdl.name = reinterpret_cast<decltype(g_sdl.name)>(dlsym(lib, #name)); \
+    all = all && g_sdl.name != nullptr;
+    WYN_SDL_FUNCTIONS(WYN_SDL_BIND)
+#undef WYN_SDL_BIND
+    return all;
+}
+
+}  // namespace
+
+bool SdlLoaded() {
+    static const bool loaded = Load();
+    return loaded;
+}
+
+const SdlLibrary& Sdl() { return g_sdl; }
+
+}  // namespace wynplat
