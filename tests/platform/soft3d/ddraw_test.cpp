@@ -126,7 +126,7 @@ TEST(Soft3DSurface, FillsOfEveryWidthCoverTheirRectangleOnly) {
         {"24-bit depth", Fmt::RGB565, 24, 0x00FFFFFF},
     };
     IDirectDraw* dd = NewDirectDraw();
-    const int kW = 45;
+    const int kW = 100;
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
         IDirectDrawSurface* s = nullptr;
