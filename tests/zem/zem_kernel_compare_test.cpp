@@ -182,15 +182,14 @@ TEST(ZemKernelCompare, RowsHalfTransparentFromAnyPointEqualTheTableKernels) {
                             DrawBoth<zem::Fmt16, zem_reference::Fmt16>(w, want.data() + 4, c.key,
                                                                        c.keyMask, 16, 0);
                         else if (f == Fmt::k565)
-                            DrawBoth<zem::Fmt565, zem_reference::Fmt565>(
-                                w, want.data() + 4, c.key, c.keyMask, 16, 0);
+                            DrawBoth<zem::Fmt565, zem_reference::Fmt565>(w, want.data() + 4, c.key,
+                                                                         c.keyMask, 16, 0);
                         else
                             DrawBoth<zem::Fmt32, zem_reference::Fmt32>(w, want.data() + 4, c.key,
                                                                        c.keyMask, 16, 0);
-                        ASSERT_EQ(got, want)
-                            << c.name << ", " << Name(f) << ", width " << width
-                            << ", first half-transparent pixel " << firstHalf << ", vector level "
-                            << simdLevel;
+                        ASSERT_EQ(got, want) << c.name << ", " << Name(f) << ", width " << width
+                                             << ", first half-transparent pixel " << firstHalf
+                                             << ", vector level " << simdLevel;
                     }
                 }
             }

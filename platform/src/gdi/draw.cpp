@@ -187,11 +187,11 @@ __attribute__((target("avx2"))) void Row16ToXrgbAvx2(const uint8_t* in, uint32_t
 #define WYN_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 
 struct WidenTables {
-    alignas(64) uint16_t expand5[32];      // 5 bits to 8 as Decode widens them
-    alignas(64) uint16_t green5[32];       // the same, moved to the green byte
-    alignas(64) uint16_t green6[64];       // 6 bits to 8, moved to the green byte
-    alignas(64) uint16_t pairFirst[32];    // pixels 0-15: lane 2i from gb, 2i+1 from r
-    alignas(64) uint16_t pairSecond[32];   // pixels 16-31
+    alignas(64) uint16_t expand5[32];     // 5 bits to 8 as Decode widens them
+    alignas(64) uint16_t green5[32];      // the same, moved to the green byte
+    alignas(64) uint16_t green6[64];      // 6 bits to 8, moved to the green byte
+    alignas(64) uint16_t pairFirst[32];   // pixels 0-15: lane 2i from gb, 2i+1 from r
+    alignas(64) uint16_t pairSecond[32];  // pixels 16-31
 };
 constexpr WidenTables MakeWidenTables() {
     WidenTables t{};
@@ -215,13 +215,12 @@ struct Widen512 {
           greenHigh(_mm512_load_si512(kWiden.green6 + 32)),
           first(_mm512_load_si512(kWiden.pairFirst)),
           second(_mm512_load_si512(kWiden.pairSecond)) {}
-    // Pixels of v (lanes below `count` of 32) stored at out, masked to `lanes`.
+    // The 32 pixels of v widened and stored at out, those outside `lanes` left alone.
     WYN_TARGET_AVX512 inline __attribute__((always_inline)) void Put(__m512i v, uint32_t* out,
-                                                                      __mmask32 lanes) const {
+                                                                     __mmask32 lanes) const {
         const __m512i r = _mm512_permutexvar_epi16(_mm512_srli_epi16(v, G6 ? 11 : 10), expand);
-        const __m512i g =
-            G6 ? _mm512_permutex2var_epi16(green, _mm512_srli_epi16(v, 5), greenHigh)
-               : _mm512_permutexvar_epi16(_mm512_srli_epi16(v, 5), green);
+        const __m512i g = G6 ? _mm512_permutex2var_epi16(green, _mm512_srli_epi16(v, 5), greenHigh)
+                             : _mm512_permutexvar_epi16(_mm512_srli_epi16(v, 5), green);
         const __m512i gb = _mm512_or_si512(g, _mm512_permutexvar_epi16(v, expand));
         const __m512i lo = _mm512_permutex2var_epi16(gb, first, r);
         const __m512i hi = _mm512_permutex2var_epi16(gb, second, r);

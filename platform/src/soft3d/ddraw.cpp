@@ -397,9 +397,10 @@ const bool gWideRows = [] {
 
 // Pixels x .. of the row in the lanes `lanes` (16 at 32 bits, 32 at 16 bits).
 template <class Pixel>
-SOFT3D_AVX512 inline __attribute__((always_inline)) void KeyedLanes(
-    const uint8_t* in, uint8_t* out, int x, uint32_t lanes, __m512i low, __m512i top,
-    bool keysAny) {
+SOFT3D_AVX512 inline __attribute__((always_inline)) void KeyedLanes(const uint8_t* in, uint8_t* out,
+                                                                    int x, uint32_t lanes,
+                                                                    __m512i low, __m512i top,
+                                                                    bool keysAny) {
     const uint8_t* p = in + static_cast<size_t>(x) * sizeof(Pixel);
     uint8_t* o = out + static_cast<size_t>(x) * sizeof(Pixel);
     if constexpr (sizeof(Pixel) == 4) {
@@ -423,8 +424,8 @@ SOFT3D_AVX512 void KeyedRowAvx512(const uint8_t* in, uint8_t* out, int n, uint32
                                   uint32_t range, bool keysAny) {
     constexpr bool k32 = sizeof(Pixel) == 4;
     constexpr int kLanes = 64 / sizeof(Pixel);
-    const __m512i low = k32 ? _mm512_set1_epi32(static_cast<int>(lo))
-                            : _mm512_set1_epi16(static_cast<short>(lo));
+    const __m512i low =
+        k32 ? _mm512_set1_epi32(static_cast<int>(lo)) : _mm512_set1_epi16(static_cast<short>(lo));
     const __m512i top = k32 ? _mm512_set1_epi32(static_cast<int>(range))
                             : _mm512_set1_epi16(static_cast<short>(range));
     const uintptr_t a = reinterpret_cast<uintptr_t>(out);
