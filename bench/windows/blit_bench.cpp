@@ -1,5 +1,6 @@
 // An 800 x 600 frame blitted into a window, as the 2D display library shows each frame:
-// 5-5-5 and 32-bit sources, plain and doubled, against memcpy of the 32-bit frame's bytes.
+// 5-5-5 and 32-bit sources, plain and doubled, against memcpy of the 32-bit frame's bytes; and
+// the window cleared to a colour, against memset.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -62,7 +63,27 @@ void BM_StretchDouble(benchmark::State& st) {
     for (auto _ : st) StretchBlt(s.dc, 0, 0, kW * 2, kH * 2, s.mem, 0, 0, kW, kH, SRCCOPY);
 }
 
+// A frame cleared to a colour whose bytes differ (as a 3D view's back buffer is each frame),
+// against memset of the same bytes.
+void BM_FillRect(benchmark::State& st) {
+    Setup s(32, 1);
+    HBRUSH brush = CreateSolidBrush(RGB(0x80, 0x50, 0x40));
+    const RECT r{0, 0, kW, kH};
+    for (auto _ : st) FillRect(s.dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void BM_Memset32(benchmark::State& st) {
+    std::vector<uint32_t> a(size_t(kW) * kH);
+    for (auto _ : st) {
+        std::memset(a.data(), 0x5A, a.size() * 4);
+        benchmark::DoNotOptimize(a.data());
+    }
+}
+
 BENCHMARK(BM_Memcpy32);
+BENCHMARK(BM_Memset32);
+BENCHMARK(BM_FillRect);
 BENCHMARK(BM_Blit)->Arg(16)->Arg(32);
 BENCHMARK(BM_StretchDouble)->Arg(16)->Arg(32);
 

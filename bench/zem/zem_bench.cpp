@@ -113,6 +113,40 @@ void BM_KernelDraw(benchmark::State& state) {
     zem::simd::g_wide = saved;
 }
 
+// The radar's picture each frame: 400 x 400 pixels without half transparency drawn unkeyed
+// (ZEM_NOKEY) onto a 16-bit target by the kernels at each width, against memcpy of its bytes.
+void BM_KernelDrawOpaque(benchmark::State& state) {
+    const int wide = int(state.range(0));
+    if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
+        state.SkipWithError("the processor lacks these instructions");
+        return;
+    }
+    const int saved = zem::simd::g_wide;
+    zem::simd::g_wide = wide;
+    constexpr int w = 400, h = 400;
+    std::vector<uint16_t> px(Picture().begin(), Picture().begin() + w * h);
+    for (auto& v : px) v &= 0x7FFF;
+    tagCELL cell{CELL_MODE_NORMAL, w, h, 0, 0, 0, 0, kKey, px.data(), 0};
+    std::vector<uint8_t> pixels(size_t(w) * h * 2, 0x5A), copy(pixels.size());
+    const zem::Target t{pixels.data(), w * 2, 16, RECT{0, 0, w, h}, nullptr};
+    double draw = 0, memcpyTime = 0;
+    for (auto _ : state) {
+        const double t0 = Now();
+        zem::DrawCell(t, 0, 0, &cell, nullptr, ZEM_NOKEY, 16, 0, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+        const double t1 = Now();
+        std::memcpy(copy.data(), px.data(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        memcpyTime += Now() - t1;
+        draw += t1 - t0;
+    }
+    state.SetBytesProcessed(state.iterations() * w * h * 2);
+    if (memcpyTime > 0) state.counters["x_memcpy"] = draw / memcpyTime;
+    zem::simd::g_wide = saved;
+}
+
 // SDL: the same pixels as a 15-bit surface with the key set, blitted onto a 15-bit or a
 // 32-bit surface. SDL has no per-pixel half transparency; bit 15 is ignored by its format.
 template <int Depth>
@@ -174,6 +208,7 @@ BENCHMARK(BM_RollCell);
 BENCHMARK(BM_ZemDraw<16>);
 BENCHMARK(BM_ZemDrawMirrored<16>);
 BENCHMARK(BM_KernelDraw<16>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_KernelDrawOpaque)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_SdlKeyedBlit<16>)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memcpy<16>);
 BENCHMARK(BM_ZemDraw<32>);

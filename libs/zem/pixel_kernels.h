@@ -578,31 +578,47 @@ ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, T* d, int n, 
 template <bool R565>
 struct PlainRule512 {
     Key512 key;
+    // What lies below counts only under half-transparent pixels: until a row's first one, its
+    // registers do not read it (a row without any, as the radar's picture has, never does).
+    // Then the row keeps reading it, so that the choice does not cost a guess per register.
+    mutable bool below = false;
     ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void operator()(__m512i sv, uint16_t* d,
                                                         __mmask32 lanes) const {
-        _mm512_mask_storeu_epi16(d, key.Drawn(lanes, sv), Mixed(sv, LoadLanes(d, lanes)));
+        const __mmask32 drawn = key.Drawn(lanes, sv);
+        if (!below && !(_mm512_movepi16_mask(sv) & drawn)) {
+            _mm512_mask_storeu_epi16(d, drawn, Opaque(sv));
+            return;
+        }
+        below = true;
+        _mm512_mask_storeu_epi16(d, drawn, Mixed(sv, LoadLanes(d, lanes)));
+    }
+    // The opaque pixels (bit 15 aside) in the target's form.
+    ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE static __m512i Opaque(__m512i sv) {
+        const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
+        if constexpr (R565)
+            return _mm512_or_si512(
+                _mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
+                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
+        else
+            return c;
     }
     // The rule's pixels from the source pixels sv over dv (keys aside).
     ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE static __m512i Mixed(__m512i sv, __m512i dv) {
         const __mmask32 half = _mm512_movepi16_mask(sv);
-        const __m512i c = _mm512_and_si512(sv, _mm512_set1_epi16(0x7FFF));
         if constexpr (R565) {
             const __m512i h = _mm512_add_epi16(
                 _mm512_or_si512(
                     _mm512_and_si512(sv, _mm512_set1_epi16(0x7BC0)),
                     _mm512_and_si512(_mm512_srli_epi16(sv, 1), _mm512_set1_epi16(0x0F))),
                 _mm512_and_si512(_mm512_srli_epi16(dv, 1), _mm512_set1_epi16(0x7BCF)));
-            const __m512i opaque = _mm512_or_si512(
-                _mm512_slli_epi16(_mm512_and_si512(c, _mm512_set1_epi16(0x7FE0)), 1),
-                _mm512_and_si512(c, _mm512_set1_epi16(0x1F)));
-            return _mm512_mask_mov_epi16(opaque, half, h);
+            return _mm512_mask_mov_epi16(Opaque(sv), half, h);
         } else {
             // Each channel's halves: with the low bit of every channel cleared, the sum of two
             // pixels holds twice each channel's sum of halves, which fits its five bits.
             const __m512i low = _mm512_set1_epi16(0x7BDE);
             const __m512i sum =
                 _mm512_add_epi16(_mm512_and_si512(sv, low), _mm512_and_si512(dv, low));
-            return _mm512_mask_srli_epi16(c, half, sum, 1);
+            return _mm512_mask_srli_epi16(Opaque(sv), half, sum, 1);
         }
     }
 };

@@ -145,6 +145,58 @@ TEST(ZemKernelCompare, DrawsEqualTheTableKernels) {
     }
 }
 
+// The plain rule reads what lies below only from a row's first half-transparent pixel on:
+// rows without any, and rows whose first one lies anywhere around the register boundaries,
+// keyed and not (a keyed pixel with bit 15 is not drawn and so not half-transparent).
+TEST(ZemKernelCompare, RowsHalfTransparentFromAnyPointEqualTheTableKernels) {
+    const int kH = 3;
+    const int kFirstHalf[] = {-1, 0, 1, 15, 16, 31, 32, 33, 63, 64, 65, 99};
+    for (int simdLevel : Levels()) {
+        LevelScope scope(simdLevel);
+        for (Fmt f : {Fmt::k555, Fmt::k565, Fmt::k32}) {
+            for (const auto& c : kDraws) {
+                for (int width : {1, 17, 32, 33, 64, 100, 161}) {
+                    for (int firstHalf : kFirstHalf) {
+                        if (firstHalf >= width) continue;
+                        const int bpp = Bpp(f);
+                        auto pic = Noise(size_t(width) * kH, width * 7 + firstHalf, true);
+                        // Row 0 has none; rows 1 and 2 none before firstHalf (-1: none at all).
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < width; ++x)
+                                if (y == 0 || firstHalf < 0 || x < firstHalf)
+                                    pic[size_t(y) * width + x] &= 0x7FFF;
+                                else if (x == firstHalf)
+                                    pic[size_t(y) * width + x] |= 0x8000;
+                        const auto below = Bytes(size_t(width) * kH * bpp + 8, width + 3);
+                        auto got = below, want = below;
+                        const uint16_t* first = pic.data() + (c.flip ? (kH - 1) * width : 0) +
+                                                (c.mirror ? width - 1 : 0);
+                        zem::Walk w{first,
+                                    c.mirror ? -1 : 1,
+                                    c.flip ? -width : width,
+                                    got.data() + 4,
+                                    ptrdiff_t(width) * bpp,
+                                    width,
+                                    kH};
+                        if (f == Fmt::k555)
+                            DrawBoth<zem::Fmt16, zem_reference::Fmt16>(w, want.data() + 4, c.key,
+                                                                       c.keyMask, 16, 0);
+                        else if (f == Fmt::k565)
+                            DrawBoth<zem::Fmt565, zem_reference::Fmt565>(w, want.data() + 4, c.key,
+                                                                         c.keyMask, 16, 0);
+                        else
+                            DrawBoth<zem::Fmt32, zem_reference::Fmt32>(w, want.data() + 4, c.key,
+                                                                       c.keyMask, 16, 0);
+                        ASSERT_EQ(got, want) << c.name << ", " << Name(f) << ", width " << width
+                                             << ", first half-transparent pixel " << firstHalf
+                                             << ", vector level " << simdLevel;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Blends of one picture onto itself at every level, with the source row ahead of, behind and
 // on top of the destination in the same row (where the order of reads and writes shows).
 TEST(ZemKernelCompare, BlendsEqualTheTableKernels) {

@@ -178,28 +178,119 @@ __attribute__((target("avx2"))) void Row16ToXrgbAvx2(const uint8_t* in, uint32_t
     Row16ToXrgb<G6>(in + i * 2, out + i, n - i);
 }
 
-// The AVX2 rows unless the processor lacks it or WYN_GDI_LANES=sse2 asks for the baseline
-// (which the tests run too).
-bool WideRows() {
-    static const bool wide = [] {
-        const char* e = std::getenv("WYN_GDI_LANES");
-        if (e && std::strcmp(e, "sse2") == 0) return false;
+// The same conversion 32 pixels a step, where the processor has AVX-512BW: each channel is
+// widened by a lookup in a register (its 5 or 6 bits index the table's 32 or 64 words; the
+// lookups heed only those low bits, so no channel needs masking), and one two-register
+// permute per 16 pixels pairs 0xGGBB with 0x00RR. The first step ends at the destination's
+// first 64-byte boundary and the last is cut to the row, both through lane masks, so every
+// other store fills a whole cache line and no pixel outside the row is read or written.
+#define WYN_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct WidenTables {
+    alignas(64) uint16_t expand5[32];     // 5 bits to 8 as Decode widens them
+    alignas(64) uint16_t green5[32];      // the same, moved to the green byte
+    alignas(64) uint16_t green6[64];      // 6 bits to 8, moved to the green byte
+    alignas(64) uint16_t pairFirst[32];   // pixels 0-15: lane 2i from gb, 2i+1 from r
+    alignas(64) uint16_t pairSecond[32];  // pixels 16-31
+};
+constexpr WidenTables MakeWidenTables() {
+    WidenTables t{};
+    for (int i = 0; i < 32; ++i) {
+        t.expand5[i] = static_cast<uint16_t>((i << 3) | (i >> 2));
+        t.green5[i] = static_cast<uint16_t>(t.expand5[i] << 8);
+        t.pairFirst[i] = static_cast<uint16_t>(i / 2 + (i % 2 ? 32 : 0));
+        t.pairSecond[i] = static_cast<uint16_t>(16 + i / 2 + (i % 2 ? 32 : 0));
+    }
+    for (int i = 0; i < 64; ++i) t.green6[i] = static_cast<uint16_t>(((i << 2) | (i >> 4)) << 8);
+    return t;
+}
+constexpr WidenTables kWiden = MakeWidenTables();
+
+template <bool G6>
+struct Widen512 {
+    __m512i expand, green, greenHigh, first, second;
+    WYN_TARGET_AVX512 Widen512()
+        : expand(_mm512_load_si512(kWiden.expand5)),
+          green(_mm512_load_si512(G6 ? kWiden.green6 : kWiden.green5)),
+          greenHigh(_mm512_load_si512(kWiden.green6 + 32)),
+          first(_mm512_load_si512(kWiden.pairFirst)),
+          second(_mm512_load_si512(kWiden.pairSecond)) {}
+    // The 32 pixels of v widened and stored at out, those outside `lanes` left alone.
+    WYN_TARGET_AVX512 inline __attribute__((always_inline)) void Put(__m512i v, uint32_t* out,
+                                                                     __mmask32 lanes) const {
+        const __m512i r = _mm512_permutexvar_epi16(_mm512_srli_epi16(v, G6 ? 11 : 10), expand);
+        const __m512i g = G6 ? _mm512_permutex2var_epi16(green, _mm512_srli_epi16(v, 5), greenHigh)
+                             : _mm512_permutexvar_epi16(_mm512_srli_epi16(v, 5), green);
+        const __m512i gb = _mm512_or_si512(g, _mm512_permutexvar_epi16(v, expand));
+        const __m512i lo = _mm512_permutex2var_epi16(gb, first, r);
+        const __m512i hi = _mm512_permutex2var_epi16(gb, second, r);
+        if (lanes == ~__mmask32{0}) {
+            _mm512_storeu_si512(out, lo);
+            _mm512_storeu_si512(out + 16, hi);
+        } else {
+            _mm512_mask_storeu_epi32(out, __mmask16(lanes), lo);
+            _mm512_mask_storeu_epi32(out + 16, __mmask16(lanes >> 16), hi);
+        }
+    }
+};
+
+template <bool G6>
+WYN_TARGET_AVX512 void Row16ToXrgbAvx512(const uint8_t* in, uint32_t* out, int n) {
+    const Widen512<G6> w;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(out);
+    int i = a % 4 ? 0 : static_cast<int>((uintptr_t{0} - a) % 64 / 4);
+    if (i > n) i = n;
+    if (i > 0) {
+        const __mmask32 lanes = (__mmask32{1} << i) - 1;
+        w.Put(_mm512_maskz_loadu_epi16(lanes, in), out, lanes);
+    }
+    for (; i + 32 <= n; i += 32) w.Put(_mm512_loadu_si512(in + i * 2), out + i, ~__mmask32{0});
+    if (i < n) {
+        const __mmask32 lanes = (__mmask32{1} << (n - i)) - 1;
+        w.Put(_mm512_maskz_loadu_epi16(lanes, in + i * 2), out + i, lanes);
+    }
+}
+
+// The widest rows the processor has: AVX-512BW, else AVX2, else the baseline. WYN_GDI_LANES
+// asks for a narrower one ("avx2", or "sse2" for the baseline), which the tests run too.
+enum class Lanes { Sse2, Avx2, Avx512 };
+Lanes RowLanes() {
+    static const Lanes lanes = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
+        Lanes best = Lanes::Sse2;
+        if (__builtin_cpu_supports("avx2")) best = Lanes::Avx2;
+        if (best == Lanes::Avx2 && __builtin_cpu_supports("avx512f") &&
+            __builtin_cpu_supports("avx512bw"))
+            best = Lanes::Avx512;
+        const char* e = std::getenv("WYN_GDI_LANES");
+        if (e && std::strcmp(e, "sse2") == 0) return Lanes::Sse2;
+        if (e && std::strcmp(e, "avx2") == 0 && best != Lanes::Sse2) return Lanes::Avx2;
+        return best;
     }();
-    return wide;
+    return lanes;
 }
 
 using RowConverter = void (*)(const uint8_t*, uint32_t*, int);
 
+template <bool G6>
+RowConverter ConverterFor(Lanes lanes) {
+    switch (lanes) {
+        case Lanes::Avx512:
+            return Row16ToXrgbAvx512<G6>;
+        case Lanes::Avx2:
+            return Row16ToXrgbAvx2<G6>;
+        default:
+            return Row16ToXrgb<G6>;
+    }
+}
+
 // The row converter for a 16-bit source onto XRGB, or null for layouts it does not know.
 RowConverter Converter16(const PixelTarget& s) {
     if (s.bpp != 16) return nullptr;
-    const bool wide = WideRows();
     if (s.masks[0] == 0x7C00 && s.masks[1] == 0x03E0 && s.masks[2] == 0x001F)
-        return wide ? Row16ToXrgbAvx2<false> : Row16ToXrgb<false>;
+        return ConverterFor<false>(RowLanes());
     if (s.masks[0] == 0xF800 && s.masks[1] == 0x07E0 && s.masks[2] == 0x001F)
-        return wide ? Row16ToXrgbAvx2<true> : Row16ToXrgb<true>;
+        return ConverterFor<true>(RowLanes());
     return nullptr;
 }
 

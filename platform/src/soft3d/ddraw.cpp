@@ -2,10 +2,11 @@
 // accelerator), cooperative levels, display modes, surfaces with Blt, Flip and Lock, clippers
 // and palettes.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "soft3d/objects.h"
 #include "soft3d/present.h"
@@ -379,10 +380,68 @@ inline void WritePixel(uint8_t* row, int x, int bpp, uint32_t v) {
     }
 }
 
+// Where the processor has AVX-512BW (and WYN_SOFT3D_SPANS asks for no narrower loops, as it
+// does of the rasterizer), keyed rows go 16 or 32 pixels a register, the key test a lane
+// mask, and only the kept pixels are stored: the destination is never read.
+const bool gWideRows = [] {
+    const char* e = std::getenv("WYN_SOFT3D_SPANS");
+    if (e && *e) return false;
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}();
+
+// One keyed row (see KeyedRow) in 512-bit registers. The first register ends at the
+// destination's first 64-byte boundary and the last is cut to the row, through lane masks,
+// so no pixel outside the row is read or written.
+#define SOFT3D_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// Pixels x .. of the row in the lanes `lanes` (16 at 32 bits, 32 at 16 bits).
+template <class Pixel>
+SOFT3D_AVX512 inline __attribute__((always_inline)) void KeyedLanes(const uint8_t* in, uint8_t* out,
+                                                                    int x, uint32_t lanes,
+                                                                    __m512i low, __m512i top,
+                                                                    bool keysAny) {
+    const uint8_t* p = in + static_cast<size_t>(x) * sizeof(Pixel);
+    uint8_t* o = out + static_cast<size_t>(x) * sizeof(Pixel);
+    if constexpr (sizeof(Pixel) == 4) {
+        const __m512i v = _mm512_and_si512(_mm512_maskz_loadu_epi32(__mmask16(lanes), p),
+                                           _mm512_set1_epi32(0xFFFFFF));
+        const __mmask16 keep =
+            keysAny ? _mm512_mask_cmpgt_epu32_mask(__mmask16(lanes), _mm512_sub_epi32(v, low), top)
+                    : __mmask16(lanes);
+        _mm512_mask_storeu_epi32(o, keep, v);
+    } else {
+        const __m512i v = _mm512_maskz_loadu_epi16(lanes, p);
+        const __mmask32 keep =
+            keysAny ? _mm512_mask_cmpgt_epu16_mask(lanes, _mm512_sub_epi16(v, low), top)
+                    : __mmask32(lanes);
+        _mm512_mask_storeu_epi16(o, keep, v);
+    }
+}
+
+template <class Pixel>
+SOFT3D_AVX512 void KeyedRowAvx512(const uint8_t* in, uint8_t* out, int n, uint32_t lo,
+                                  uint32_t range, bool keysAny) {
+    constexpr bool k32 = sizeof(Pixel) == 4;
+    constexpr int kLanes = 64 / sizeof(Pixel);
+    const __m512i low =
+        k32 ? _mm512_set1_epi32(static_cast<int>(lo)) : _mm512_set1_epi16(static_cast<short>(lo));
+    const __m512i top = k32 ? _mm512_set1_epi32(static_cast<int>(range))
+                            : _mm512_set1_epi16(static_cast<short>(range));
+    const uintptr_t a = reinterpret_cast<uintptr_t>(out);
+    int x = a % sizeof(Pixel) ? 0 : static_cast<int>((uintptr_t{0} - a) % 64 / sizeof(Pixel));
+    if (x > n) x = n;
+    if (x > 0) KeyedLanes<Pixel>(in, out, 0, (uint32_t{1} << x) - 1, low, top, keysAny);
+    for (; x + kLanes <= n; x += kLanes)
+        KeyedLanes<Pixel>(in, out, x, kLanes == 32 ? ~uint32_t{0} : 0xFFFFu, low, top, keysAny);
+    if (x < n) KeyedLanes<Pixel>(in, out, x, (uint32_t{1} << (n - x)) - 1, low, top, keysAny);
+}
+
 // One row of a keyed copy between surfaces of one format: a source pixel whose value (without
 // the top byte of a 32-bit pixel) lies in [lo, hi] is left out. Four or eight pixels a register
-// (the kept ones merged into the destination's, read and written whole), except within one
-// surface, where a copy may read what it has just written, one pixel after another.
+// (the kept ones merged into the destination's, read and written whole; with AVX-512BW, 16 or
+// 32 stored through a mask), except within one surface, where a copy may read what it has just
+// written, one pixel after another.
 template <class Pixel>
 void KeyedRow(const uint8_t* srow, int sx, uint8_t* drow, int dx, int n, uint32_t lo, uint32_t hi,
               bool sameSurface) {
@@ -395,6 +454,10 @@ void KeyedRow(const uint8_t* srow, int sx, uint8_t* drow, int dx, int n, uint32_
     const bool keysAny = lo <= hi && lo <= kValue;
     const uint32_t range = keysAny ? std::min(hi, kValue) - lo : 0;
     constexpr int kLanes = 16 / sizeof(Pixel);
+    if (!sameSurface && gWideRows) {
+        KeyedRowAvx512<Pixel>(in, out, n, lo, range, keysAny);
+        return;
+    }
     const __m128i valueMask = _mm_set1_epi32(sizeof(Pixel) == 4 ? 0xFFFFFF : -1);
     for (; !sameSurface && x + kLanes <= n; x += kLanes) {
         const __m128i v = _mm_and_si128(

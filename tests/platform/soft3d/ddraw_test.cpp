@@ -70,7 +70,7 @@ TEST(Soft3DSurface, KeyedBltRowsOfEveryWidthFollowTheRule) {
         const bool wide = fmt == Fmt::XRGB8888;
         for (const RangeCase& rc : ranges) {
             SCOPED_TRACE(std::string(wide ? "32-bit, " : "16-bit, ") + rc.name);
-            const int kW = 40;
+            const int kW = 100;
             IDirectDrawSurface* src = MakeSurface(dd, kW, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
             IDirectDrawSurface* dst = MakeSurface(dd, kW + 3, 1, fmt, DDSCAPS_OFFSCREENPLAIN);
             uint32_t x = 12345, values[kW];
@@ -126,7 +126,7 @@ TEST(Soft3DSurface, FillsOfEveryWidthCoverTheirRectangleOnly) {
         {"24-bit depth", Fmt::RGB565, 24, 0x00FFFFFF},
     };
     IDirectDraw* dd = NewDirectDraw();
-    const int kW = 45;
+    const int kW = 100;
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
         IDirectDrawSurface* s = nullptr;

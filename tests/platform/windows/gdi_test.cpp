@@ -3,6 +3,7 @@
 // BMP files and the display mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,6 +184,68 @@ TEST(Gdi, BlitsEverySixteenBitValueExactly) {
         SelectObject(mem, old);
         DeleteDC(mem);
         DeleteObject(bmp);
+    }
+}
+
+// A 16-bit row converted into a 32-bit DIB: every width up to past the widest register and
+// around its multiples, at every destination offset within a 64-byte line and at an even and
+// an odd source offset, each pixel exact and none outside the row touched.
+TEST(Gdi, SixteenBitRowsOfEveryWidthAndOffsetConvertExactly) {
+    constexpr int kWidth = 160;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    auto dib = [](int bpp, const uint32_t* masks, void** bits) {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } bi{};
+        bi.h.biSize = sizeof(BITMAPINFOHEADER);
+        bi.h.biWidth = kWidth;
+        bi.h.biHeight = -1;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = static_cast<WORD>(bpp);
+        bi.h.biCompression = masks ? BI_BITFIELDS : BI_RGB;
+        if (masks) std::memcpy(bi.masks, masks, sizeof bi.masks);
+        return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, bits,
+                                nullptr, 0);
+    };
+    std::vector<int> widths;
+    for (int w = 1; w <= 33; ++w) widths.push_back(w);
+    for (int w : {47, 48, 49, 63, 64, 65, 95, 96, 97, 128, 129}) widths.push_back(w);
+    for (const Format& f : {kFormats[0], kFormats[1]}) {
+        void *sbits = nullptr, *dbits = nullptr;
+        HBITMAP sbmp = dib(16, f.masks, &sbits), dbmp = dib(32, nullptr, &dbits);
+        ASSERT_TRUE(sbmp && sbits && dbmp && dbits) << f.name;
+        auto* in = static_cast<uint16_t*>(sbits);
+        for (uint32_t i = 0; i < kWidth; ++i) in[i] = static_cast<uint16_t>(i * 40503u + 0x9E37u);
+        auto want = [&](uint32_t v) {
+            uint32_t xrgb = 0;
+            for (int c = 0; c < 3; ++c)
+                xrgb |= Expand((v & f.masks[c]) >> Shift(f.masks[c]), Bits(f.masks[c]))
+                        << (16 - 8 * c);
+            return xrgb;
+        };
+        HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
+        HGDIOBJ sold = SelectObject(sdc, sbmp), dold = SelectObject(ddc, dbmp);
+        auto* out = static_cast<uint32_t*>(dbits);
+        for (int w : widths)
+            for (int dx = 0; dx <= 16; ++dx)
+                for (int sx : {0, 1}) {
+                    if (dx + w > kWidth || sx + w > kWidth) continue;
+                    std::fill_n(out, kWidth, kUntouched);
+                    ASSERT_TRUE(BitBlt(ddc, dx, 0, w, 1, sdc, sx, 0, SRCCOPY));
+                    for (int x = 0; x < kWidth; ++x) {
+                        const bool inside = x >= dx && x < dx + w;
+                        ASSERT_EQ(out[x], inside ? want(in[x - dx + sx]) : kUntouched)
+                            << f.name << ", width " << w << " at " << dx << " from " << sx
+                            << ", pixel " << x;
+                    }
+                }
+        SelectObject(sdc, sold);
+        SelectObject(ddc, dold);
+        DeleteDC(sdc);
+        DeleteDC(ddc);
+        DeleteObject(sbmp);
+        DeleteObject(dbmp);
     }
 }
 
