@@ -64,7 +64,10 @@ inline double PowerOfTwo(int k) {
 // units, `step`. `ok` is false where no run starts (x zero or below the normal range, d not
 // finite, too large, or halfway between two multiples of u, where rounding to even would
 // alternate). The steps of a primitive's rows are the same, and their start values mostly
-// share a binade: the rows keep the facts of the last one.
+// share a few binades: the rows keep the facts of the last ones, kStepFactsKept of them (a
+// binade's facts in place e mod kStepFactsKept, so that a row's runs through neighbouring
+// binades find theirs).
+constexpr int kStepFactsKept = 4;
 struct StepFacts {
     uint32_t dBits = 0;
     int e = -1;
@@ -162,7 +165,8 @@ class FloatSteps {
     // `count`: how many values the caller may ask for (more are handed out too, from the
     // chain); a run ends there, so that finding its end takes no division where the values
     // stay inside their binade to the end of the row.
-    // `facts`: kept from row to row of a primitive (see StepFacts), or none.
+    // `facts`: kStepFactsKept of them, kept from row to row of a primitive (see StepFacts),
+    // or none.
     FloatSteps(float x, float d, int count = kLimit, StepFacts* facts = nullptr)
         : next_(x), d_(d), left_(count), facts_(facts) {}
 
@@ -208,10 +212,9 @@ class FloatSteps {
         const int limit = std::min(left_, kLimit);
         uint32_t bits;
         std::memcpy(&bits, &next_, sizeof bits);
-        const StepFacts& f = *facts_;
-        if (limit < 8 || !f.ok || !f.Holds(d_, static_cast<int>((bits >> 23) & 255)) ||
-            !RunsToLimit(bits, d_, f, limit))
-            return false;
+        const int e = static_cast<int>((bits >> 23) & 255);
+        const StepFacts& f = facts_[e % kStepFactsKept];
+        if (limit < 8 || !f.ok || !f.Holds(d_, e) || !RunsToLimit(bits, d_, f, limit)) return false;
         Begin(limit, f.step);
         return true;
     }
@@ -219,7 +222,10 @@ class FloatSteps {
     [[gnu::noinline]] void Start() {
         double step = 0;
         const int limit = std::min(left_, kLimit);
-        const int n = facts_ ? LinearFloatRun(next_, d_, limit, step, *facts_)
+        uint32_t bits;
+        std::memcpy(&bits, &next_, sizeof bits);
+        const int n = facts_ ? LinearFloatRun(next_, d_, limit, step,
+                                              facts_[((bits >> 23) & 255) % kStepFactsKept])
                              : LinearFloatRun(next_, d_, limit, step);
         if (n < 8) {
             ++runs_;

@@ -454,15 +454,17 @@ TEST(Soft3DKernels, TextureTermsWithKeptStepFactsMatchTheChain) {
         {"huge step", 3e30f, {{1.0f, 48}, {0.75f, 48}}},
     };
     for (const Case& c : cases) {
-        soft3d::StepFacts kept;
+        soft3d::StepFacts one, kept[soft3d::kStepFactsKept];
         for (const Row& r : c.rows) {
             double stepKept = -1, stepFresh = -1;
-            const int kept1 = soft3d::LinearFloatRun(r.x, c.d, r.count, stepKept, kept);
+            const int kept1 = soft3d::LinearFloatRun(r.x, c.d, r.count, stepKept, one);
             const int fresh = soft3d::LinearFloatRun(r.x, c.d, r.count, stepFresh);
             EXPECT_EQ(kept1, fresh) << c.what << ": x " << r.x << " count " << r.count;
-            if (fresh > 1) EXPECT_EQ(stepKept, stepFresh) << c.what << ": x " << r.x;
+            if (fresh > 1) {
+                EXPECT_EQ(stepKept, stepFresh) << c.what << ": x " << r.x;
+            }
             // Handed out a group of eight at a time where a run has them, as the rows do.
-            soft3d::FloatSteps f(r.x, c.d, r.count, &kept);
+            soft3d::FloatSteps f(r.x, c.d, r.count, kept);
             float a = r.x;
             for (int k = 0; k < r.count;) {
                 float got[8];
