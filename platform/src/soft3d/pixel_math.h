@@ -68,12 +68,15 @@ inline double PowerOfTwo(int k) {
 // binade's facts in place e mod kStepFactsKept, so that a row's runs through neighbouring
 // binades find theirs).
 constexpr int kStepFactsKept = 4;
+// Made with {} (zeros), the facts of exponent 0, where no run starts, hold them true; left
+// uninitialised, they must be made so before use (rows of small primitives take no runs, and
+// leave them so).
 struct StepFacts {
-    uint32_t dBits = 0;
-    int e = -1;
-    bool ok = false;
-    int64_t whole = 0;
-    double step = 0;
+    uint32_t dBits;
+    int e;
+    bool ok;
+    int64_t whole;
+    double step;
 
     void Make(float d, int exponent) {
         std::memcpy(&dBits, &d, sizeof dBits);
@@ -150,7 +153,7 @@ inline int LinearFloatRun(float x, float d, int limit, double& step, StepFacts& 
 }
 
 inline int LinearFloatRun(float x, float d, int limit, double& step) {
-    StepFacts facts;
+    StepFacts facts{};
     return LinearFloatRun(x, d, limit, step, facts);
 }
 

@@ -462,7 +462,7 @@ TEST(Soft3DKernels, TextureTermsWithKeptStepFactsMatchTheChain) {
         {"huge step", 3e30f, {{1.0f, 48}, {0.75f, 48}}},
     };
     for (const Case& c : cases) {
-        soft3d::StepFacts one, kept[soft3d::kStepFactsKept];
+        soft3d::StepFacts one{}, kept[soft3d::kStepFactsKept]{};
         for (const Row& r : c.rows) {
             double stepKept = -1, stepFresh = -1;
             const int kept1 = soft3d::LinearFloatRun(r.x, c.d, r.count, stepKept, one);
@@ -495,7 +495,7 @@ TEST(Soft3DKernels, TextureTermsWithKeptStepFactsMatchTheChain) {
         }
     }
     // Facts kept for one step are made anew for another.
-    soft3d::StepFacts kept;
+    soft3d::StepFacts kept{};
     double s1 = 0, s2 = 0, s3 = 0;
     soft3d::LinearFloatRun(0.75f, 0.001f, 64, s1, kept);
     soft3d::LinearFloatRun(0.75f, 0.002f, 64, s2, kept);
