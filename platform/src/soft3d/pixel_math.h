@@ -59,41 +59,102 @@ inline double PowerOfTwo(int k) {
     return v;
 }
 
-// The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives
-// are, while every value stays inside the binade of x (by magnitude, [2^e, 2^(e+1)), where
-// floats are the multiples of one unit u), x + k·D with D the step d rounded to a multiple of
-// u, which a double holds exactly. This answers how many of them (x the first, at most
-// `limit`) stay a unit inside that binade, counted in whole units: at least 1 (x itself); with
-// more, `step` is set to D. No run starts where x is zero or below the normal range, or d lies
-// halfway between two multiples of u (rounding to even would alternate).
-inline int LinearFloatRun(float x, float d, int limit, double& step) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const int e = static_cast<int>((bits >> 23) & 255);
-    if (limit < 2 || e == 0 || e == 255 || !std::isfinite(d)) return 1;
-    const double units = static_cast<double>(d) * PowerOfTwo(150 - e);
-    if (!(std::fabs(units) < 0x1p51)) return 1;
-    const double whole = (units + 0x1.8p52) - 0x1.8p52;
-    if (std::fabs(units - whole) == 0.5) return 1;
-    step = whole * PowerOfTwo(e - 150);
+// What a run (below) takes of a step d in the binade of exponent e (its floats the multiples
+// of one unit u = 2^(e - 150)): d rounded to a whole number of units, `whole`, and that many
+// units, `step`. `ok` is false where no run starts (x zero or below the normal range, d not
+// finite, too large, or halfway between two multiples of u, where rounding to even would
+// alternate). The steps of a primitive's rows are the same, and their start values mostly
+// share a few binades: the rows keep the facts of the last ones, kStepFactsKept of them (a
+// binade's facts in place e mod kStepFactsKept, so that a row's runs through neighbouring
+// binades find theirs).
+constexpr int kStepFactsKept = 4;
+// Made with {} (zeros), the facts of exponent 0, where no run starts, hold them true; left
+// uninitialised, they must be made so before use (rows of small primitives take no runs, and
+// leave them so).
+struct StepFacts {
+    uint32_t dBits;
+    int e;
+    bool ok;
+    int64_t whole;
+    double step;
+
+    void Make(float d, int exponent) {
+        std::memcpy(&dBits, &d, sizeof dBits);
+        e = exponent;
+        ok = false;
+        if (exponent == 0 || exponent == 255 || !std::isfinite(d)) return;
+        const double units = static_cast<double>(d) * PowerOfTwo(150 - exponent);
+        if (!(std::fabs(units) < 0x1p51)) return;
+        const double w = (units + 0x1.8p52) - 0x1.8p52;
+        if (std::fabs(units - w) == 0.5) return;
+        ok = true;
+        whole = static_cast<int64_t>(w);
+        step = w * PowerOfTwo(exponent - 150);
+    }
+    bool Holds(float d, int exponent) const {
+        uint32_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return exponent == e && bits == dBits;
+    }
+};
+
+// A step that rounds to nothing keeps x (a texture term constant along the row, or one too
+// slow to move it), at the binade's lower end only where it does not point towards zero,
+// into the finer units below (a: |x| in units).
+inline bool TowardsFinerUnits(int64_t a, uint32_t bits, float d) {
+    return a == (int64_t{1} << 23) && d != 0 && (d > 0) != (bits >> 31 == 0);
+}
+
+// Of the values after x (its bits `bits`, its step `facts`, already the facts of x's
+// binade with ok set), how many stay a unit inside that binade, at most limit - 1.
+inline int64_t ValuesAfter(uint32_t bits, float d, const StepFacts& facts, int limit) {
     // In units, |x| is a, the step w (positive away from zero); every value after x must lie
     // in [2^23 + 1, 2^24 - 1].
     const int64_t a = (bits & 0x7FFFFF) | 0x800000;
-    const int64_t w = static_cast<int64_t>(whole) * (x > 0 ? 1 : -1);
+    const int64_t w = (bits >> 31) ? -facts.whole : facts.whole;
     // Values after x that stay inside; the division only where the run ends before the limit
     // (a room below 2^24 units and a step that fits it keep the product below 2^40).
     const int64_t most = limit - 1;
     auto fit = [most](int64_t room, int64_t step) {
         return step <= room && step * most <= room ? most : room / step;
     };
-    int64_t after = limit;
-    if (w > 0) after = fit((int64_t{1} << 24) - 1 - a, w);
-    if (w < 0) after = fit(a - (int64_t{1} << 23) - 1, -w);
-    // A step that rounds to nothing keeps x (a texture term constant along the row, or one
-    // too slow to move it), at the binade's lower end only where it does not point towards
-    // zero, into the finer units below.
-    if (w == 0 && a == (int64_t{1} << 23) && d != 0 && (d > 0) != (x > 0)) after = 0;
-    return static_cast<int>(std::min<int64_t>(after, limit - 1)) + 1;
+    if (w > 0) return fit((int64_t{1} << 24) - 1 - a, w);
+    if (w < 0) return fit(a - (int64_t{1} << 23) - 1, -w);
+    return TowardsFinerUnits(a, bits, d) ? 0 : most;
+}
+
+// Whether ValuesAfter is limit - 1, without its division.
+inline bool RunsToLimit(uint32_t bits, float d, const StepFacts& facts, int limit) {
+    const int64_t a = (bits & 0x7FFFFF) | 0x800000;
+    const int64_t w = (bits >> 31) ? -facts.whole : facts.whole;
+    const int64_t most = limit - 1;
+    if (w > 0) return w <= (int64_t{1} << 24) - 1 - a && w * most <= (int64_t{1} << 24) - 1 - a;
+    if (w < 0) return -w <= a - (int64_t{1} << 23) - 1 && -w * most <= a - (int64_t{1} << 23) - 1;
+    return !TowardsFinerUnits(a, bits, d);
+}
+
+// The float values x, x + d, (x + d) + d, ... that a loop adding d one step at a time gives
+// are, while every value stays inside the binade of x (by magnitude, [2^e, 2^(e+1)), where
+// floats are the multiples of one unit u), x + k·D with D the step d rounded to a multiple of
+// u, which a double holds exactly. This answers how many of them (x the first, at most
+// `limit`) stay a unit inside that binade, counted in whole units: at least 1 (x itself); with
+// more, `step` is set to D. No run starts where x is zero or below the normal range, or d lies
+// halfway between two multiples of u (rounding to even would alternate). `facts`: those of
+// the last call with the same d, made anew where x lies in another binade.
+inline int LinearFloatRun(float x, float d, int limit, double& step, StepFacts& facts) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int e = static_cast<int>((bits >> 23) & 255);
+    if (limit < 2) return 1;
+    if (!facts.Holds(d, e)) facts.Make(d, e);
+    if (!facts.ok) return 1;
+    step = facts.step;
+    return static_cast<int>(ValuesAfter(bits, d, facts, limit)) + 1;
+}
+
+inline int LinearFloatRun(float x, float d, int limit, double& step) {
+    StepFacts facts{};
+    return LinearFloatRun(x, d, limit, step, facts);
 }
 
 // The float values x, x + d, (x + d) + d, ... that a one-pixel loop adding d gives, handed
@@ -107,13 +168,16 @@ class FloatSteps {
     // `count`: how many values the caller may ask for (more are handed out too, from the
     // chain); a run ends there, so that finding its end takes no division where the values
     // stay inside their binade to the end of the row.
-    FloatSteps(float x, float d, int count = kLimit) : next_(x), d_(d), left_(count) {}
+    // `facts`: kStepFactsKept of them, kept from row to row of a primitive (see StepFacts),
+    // or none.
+    FloatSteps(float x, float d, int count = kLimit, StepFacts* facts = nullptr)
+        : next_(x), d_(d), left_(count), facts_(facts) {}
 
     // The values left in the current run, a new run started where the last one is used up;
     // 0 while the values come from the chain.
     [[gnu::always_inline]] int Ready() {
         if (pending_ != 0) CatchUp();
-        if (k_ == len_ && chain_ == 0) Start();
+        if (k_ == len_ && chain_ == 0 && !Whole()) Start();
         return len_ - k_;
     }
     // The next value is float(Base() + At()·Step()), the one after it At() + 1, ...
@@ -144,16 +208,42 @@ class FloatSteps {
 
   private:
     static constexpr int kLimit = 1 << 16;
+    // Start's run where it goes on to the last value asked for and the kept facts hold for
+    // it, without a call: the common case of a row's first run. False where Start must look.
+    [[gnu::always_inline]] bool Whole() {
+        if (!facts_) return false;
+        const int limit = std::min(left_, kLimit);
+        uint32_t bits;
+        std::memcpy(&bits, &next_, sizeof bits);
+        const int e = static_cast<int>((bits >> 23) & 255);
+        const StepFacts& f = facts_[e % kStepFactsKept];
+        if (limit < 8 || !f.ok || !f.Holds(d_, e) || !RunsToLimit(bits, d_, f, limit)) return false;
+        Begin(limit, f.step);
+        return true;
+    }
+
     [[gnu::noinline]] void Start() {
         double step = 0;
-        const int n = LinearFloatRun(next_, d_, std::min(left_, kLimit), step);
-        ++runs_;
-        len_ = k_ = 0;
+        const int limit = std::min(left_, kLimit);
+        uint32_t bits;
+        std::memcpy(&bits, &next_, sizeof bits);
+        const int n = facts_ ? LinearFloatRun(next_, d_, limit, step,
+                                              facts_[((bits >> 23) & 255) % kStepFactsKept])
+                             : LinearFloatRun(next_, d_, limit, step);
         if (n < 8) {
+            ++runs_;
+            len_ = k_ = 0;
             chain_ = 8;
             left_ -= 8;
             return;
         }
+        Begin(n, step);
+    }
+
+    // A run of n values from next_ on.
+    [[gnu::always_inline]] void Begin(int n, double step) {
+        ++runs_;
+        k_ = 0;
         left_ -= n;
         base_ = next_;
         step_ = step;
@@ -165,7 +255,7 @@ class FloatSteps {
     // The values passed over, as Next would have handed them out.
     [[gnu::noinline]] void CatchUp() {
         while (pending_ > 0) {
-            if (k_ == len_ && chain_ == 0) Start();
+            if (k_ == len_ && chain_ == 0 && !Whole()) Start();
             if (len_ > k_) {
                 const int m = std::min(pending_, len_ - k_);
                 k_ += m;
@@ -183,6 +273,7 @@ class FloatSteps {
     int len_ = 0, k_ = 0, chain_ = 0, pending_ = 0;
     int left_ = kLimit;  // values from next_ on that the caller may still ask for
     unsigned runs_ = 0;
+    StepFacts* facts_ = nullptr;
 };
 
 }  // namespace soft3d

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "rig.h"
 #include "soft3d/pixel_math.h"
@@ -415,6 +416,92 @@ TEST(Soft3DKernels, TextureTermsInRunsMatchTheChainOfAdditions) {
     // The runs are there to be taken, for a constant term too.
     EXPECT_GE(soft3d::FloatSteps(0.75f, 0.001f).Ready(), 8);
     EXPECT_GE(soft3d::FloatSteps(1.0f, 0.0f).Ready(), 8);
+}
+
+// The rows of one primitive share their steps and keep StepFacts from row to row: runs found
+// with the kept facts (made for another start, or for another step and then made anew) are
+// the runs found without them, and FloatSteps handing out a row's values with them (its
+// call-free path where a run reaches the row's end) gives the chain of additions bit for bit.
+// Starts at binade edges, negative and zero steps, denormals, steps halfway between units,
+// runs that cross binades, rows of 1 to 17 values and long ones.
+TEST(Soft3DKernels, TextureTermsWithKeptStepFactsMatchTheChain) {
+    const float u = std::ldexp(1.0f, -24);  // a unit of [0.5, 1)
+    struct Row {
+        float x;
+        int count;
+    };
+    struct Case {
+        const char* what;
+        float d;
+        std::vector<Row> rows;
+    };
+    const float below1 = std::nextafter(1.0f, 0.0f), above1 = std::nextafter(1.0f, 2.0f);
+    const std::vector<Case> cases = {
+        {"rows in one binade", 0.001f, {{0.6f, 48}, {0.61f, 64}, {0.7f, 100}, {0.55f, 17}}},
+        {"rows ending past the binade", 0.001f, {{0.9f, 200}, {0.6f, 600}, {0.95f, 48}}},
+        {"negative step down through zero", -0.004f, {{3.0f, 2000}, {0.75f, 400}}},
+        {"negative starts", 0.002f, {{-0.75f, 300}, {-0.6f, 48}, {-0.51f, 64}}},
+        {"binade edges",
+         0.0001f,
+         {{0.5f, 64}, {below1, 48}, {1.0f, 48}, {above1, 48}, {-1.0f, 64}, {-below1, 64}}},
+        {"zero step", 0.0f, {{1.0f, 64}, {0.75f, 800}, {-2.0f, 48}}},
+        {"step rounding to nothing", -0.1f * u, {{1.0f, 64}, {0.75f, 64}, {-1.0f, 64}}},
+        {"step into the finer units", -0.6f * u, {{1.0f, 64}, {0.75f, 64}}},
+        {"halfway steps", 0.5f * u, {{0.75f, 64}, {0.875f, 64}}},
+        {"denormal starts and steps", 1e-41f, {{1e-40f, 64}, {0.0f, 48}, {1e-30f, 48}}},
+        {"short rows",
+         0.01f,
+         {{0.5f, 1},
+          {0.5f, 2},
+          {0.6f, 7},
+          {0.6f, 8},
+          {0.7f, 9},
+          {0.7f, 15},
+          {0.8f, 16},
+          {0.8f, 17}}},
+        {"huge step", 3e30f, {{1.0f, 48}, {0.75f, 48}}},
+    };
+    for (const Case& c : cases) {
+        soft3d::StepFacts one{}, kept[soft3d::kStepFactsKept]{};
+        for (const Row& r : c.rows) {
+            double stepKept = -1, stepFresh = -1;
+            const int kept1 = soft3d::LinearFloatRun(r.x, c.d, r.count, stepKept, one);
+            const int fresh = soft3d::LinearFloatRun(r.x, c.d, r.count, stepFresh);
+            EXPECT_EQ(kept1, fresh) << c.what << ": x " << r.x << " count " << r.count;
+            if (fresh > 1) {
+                EXPECT_EQ(stepKept, stepFresh) << c.what << ": x " << r.x;
+            }
+            // Handed out a group of eight at a time where a run has them, as the rows do.
+            soft3d::FloatSteps f(r.x, c.d, r.count, kept);
+            float a = r.x;
+            for (int k = 0; k < r.count;) {
+                float got[8];
+                int m = 1;
+                if (f.Ready() >= 8) {
+                    for (int j = 0; j < 8; ++j)
+                        got[j] = static_cast<float>(f.Base() +
+                                                    static_cast<double>(f.At() + j) * f.Step());
+                    f.Skip(8);
+                    m = 8;
+                } else {
+                    got[0] = f.Next();
+                }
+                for (int j = 0; j < m && k < r.count; ++j, ++k, a += c.d) {
+                    ASSERT_EQ(std::memcmp(&got[j], &a, sizeof a), 0)
+                        << c.what << ": x " << r.x << " value " << k << ": chain " << a
+                        << ", stepped " << got[j];
+                }
+            }
+        }
+    }
+    // Facts kept for one step are made anew for another.
+    soft3d::StepFacts kept{};
+    double s1 = 0, s2 = 0, s3 = 0;
+    soft3d::LinearFloatRun(0.75f, 0.001f, 64, s1, kept);
+    soft3d::LinearFloatRun(0.75f, 0.002f, 64, s2, kept);
+    soft3d::LinearFloatRun(0.75f, 0.002f, 64, s3);
+    EXPECT_EQ(s2, s3);
+    EXPECT_NE(s1, s2);
 }
 
 // Each blend code's factor against the device's table of factors, for every source, alpha
