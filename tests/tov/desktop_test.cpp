@@ -53,49 +53,65 @@ TEST(Desktop, PlaysAMixThroughTheAudioDevice) {
     EXPECT_GT(loud, size_t(22050));  // more than a second of clearly audible frames
 }
 
-// movieplay in a real window, closed 450 ms into a movie of eight frames at ten a second:
-// its last picture is a frame past the first (a ground of the frame's colour with a white
-// band), stretched into the rectangle (40,30)-(280,210) of a black window. The movie keeps
-// the audio device's time, which runs on the machine's clock here.
+// movieplay in a real window plays a movie of eight frames at ten a second to its end, each
+// frame a ground of its own colour with a white band, stretched into the rectangle
+// (40,30)-(280,210) of a black window; a screenshot is taken of every picture the window
+// presents. The movie keeps the audio device's time, which runs on the machine's clock here: a
+// loaded machine may skip frames, so any frame of the movie will do, not a particular one.
+struct Picture {
+    std::vector<uint8_t> px;
+    uint32_t width = 0, height = 0;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = px.data() + (size_t(y) * width + size_t(x)) * 3;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+bool ReadPng(const fs::path& file, Picture& out) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, file.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    out.px.resize(PNG_IMAGE_SIZE(img));
+    out.width = img.width;
+    out.height = img.height;
+    return png_image_finish_read(&img, nullptr, out.px.data(), 0, nullptr) != 0;
+}
+
 TEST(Desktop, PlaysAMovieIntoAWindow) {
     const char* display = std::getenv("DISPLAY");
     const bool hasDisplay = display && *display;
     if (!hasDisplay && !Have("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run";
     const char* run = std::getenv("WYN_RUNTIME_DIR");
     const fs::path dir = fs::path(run ? run : "/tmp") / "desktop-movie";
+    fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path shot = dir / "movie.png";
-    fs::remove(shot);
     std::string cmd = "env -u WYN_HEADLESS WYN_RUNTIME_DIR='" + dir.string() +
-                      "' SDL_AUDIODRIVER=dummy WYN_SCREENSHOT='" + shot.string() + "' ";
+                      "' SDL_AUDIODRIVER=dummy WYN_SCREENSHOT='" + (dir / "movie.png").string() +
+                      "' WYN_SCREENSHOT_EVERY=1 ";
     if (!hasDisplay) cmd += "xvfb-run -a -s '-screen 0 1024x768x24' ";
-    cmd += "./movieplay 'sound\\movie24.avi' 450";
+    cmd += "./movieplay 'sound\\movie24.avi'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, shot.c_str())) << shot;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
-    ASSERT_EQ(img.width, 320u);
-    ASSERT_EQ(img.height, 240u);
-    auto at = [&](int x, int y) {
-        const uint8_t* p = px.data() + (size_t(y) * img.width + size_t(x)) * 3;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
     // The frames' grounds in order; frame 0's band covers the left edge, later ones move right.
-    // The desktop plays on the audio device's real time, so a loaded machine may still show
-    // an early frame: any frame of the movie will do, not a particular one.
     const uint32_t kGrounds[] = {0xC03020, 0x20A040, 0x2040C0, 0xC0C020, 0x20C0C0, 0xC020C0};
-    int frame = -1;
-    for (int k = 0; k < 6; ++k)
-        if (at(279, 120) == kGrounds[k]) frame = k;
-    EXPECT_GE(frame, 0) << "a frame of the movie fills the rectangle: " << std::hex << at(279, 120);
-    bool band = false;
-    for (int x = 0; x < 280; ++x) band = band || at(x, 120) == 0xFFFFFFu;
-    EXPECT_TRUE(band) << "the frame's band";
-    EXPECT_EQ(at(10, 10), 0x000000u) << "the window outside the rectangle";
+    int shots = 0, movieFrames = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("movie-", 0) != 0) continue;
+        ++shots;
+        Picture pic;
+        ASSERT_TRUE(ReadPng(entry.path(), pic)) << entry.path();
+        ASSERT_EQ(pic.width, 320u);
+        ASSERT_EQ(pic.height, 240u);
+        EXPECT_EQ(pic.At(10, 10), 0x000000u) << "the window outside the rectangle: " << name;
+        bool ground = false, band = false;
+        for (uint32_t g : kGrounds) ground = ground || pic.At(279, 120) == g;
+        for (int x = 0; x < 280; ++x) band = band || pic.At(x, 120) == 0xFFFFFFu;
+        movieFrames += ground && band;
+    }
+    EXPECT_GT(shots, 0) << "the window presented no picture";
+    EXPECT_GT(movieFrames, 0) << "no picture showed a frame of the movie in its rectangle";
 }
 
 // An audio device that cannot be opened (ALSA asked for a device that is not there) leaves one
