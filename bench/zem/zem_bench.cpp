@@ -87,17 +87,30 @@ void BM_ZemDrawMirrored(benchmark::State& state) {
     DrawThroughScreen<Depth>(state, ZEM_MIRROR);
 }
 
+// The kernels' vector width a benchmark's argument asks for (0: the SSE2 baseline, 1: AVX2,
+// 2: AVX-512BW), for the benchmark's time; `ok` false (the benchmark skipped) where the
+// processor lacks it.
+struct KernelWidth {
+    int saved = zem::simd::g_wide;
+    bool ok = true;
+    explicit KernelWidth(benchmark::State& state) {
+        const int wide = int(state.range(0));
+        if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
+            state.SkipWithError("the processor lacks these instructions");
+            ok = false;
+            return;
+        }
+        zem::simd::g_wide = wide;
+    }
+    ~KernelWidth() { zem::simd::g_wide = saved; }
+};
+
 // The kernels themselves at each vector width the processor has (0: the SSE2 baseline,
 // 1: AVX2, 2: AVX-512BW), drawing the same cell onto a bare target.
 template <int Depth>
 void BM_KernelDraw(benchmark::State& state) {
-    const int wide = int(state.range(0));
-    if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
-        state.SkipWithError("the processor lacks these instructions");
-        return;
-    }
-    const int saved = zem::simd::g_wide;
-    zem::simd::g_wide = wide;
+    const KernelWidth width(state);
+    if (!width.ok) return;
     tagCELL cell{
         CELL_MODE_NORMAL, kW, kH, 0, 0, 0, 0, kKey, const_cast<uint16_t*>(Picture().data()), 0};
     std::vector<uint8_t> pixels(size_t(kW) * kH * (Depth / 8), 0x5A);
@@ -110,19 +123,13 @@ void BM_KernelDraw(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kW * kH * 2);
-    zem::simd::g_wide = saved;
 }
 
 // The radar's picture each frame: 400 x 400 pixels without half transparency drawn unkeyed
 // (ZEM_NOKEY) onto a 16-bit target by the kernels at each width, against memcpy of its bytes.
 void BM_KernelDrawOpaque(benchmark::State& state) {
-    const int wide = int(state.range(0));
-    if ((wide == 1 && !zem::simd::DetectAvx2()) || (wide == 2 && !zem::simd::DetectAvx512())) {
-        state.SkipWithError("the processor lacks these instructions");
-        return;
-    }
-    const int saved = zem::simd::g_wide;
-    zem::simd::g_wide = wide;
+    const KernelWidth width(state);
+    if (!width.ok) return;
     constexpr int w = 400, h = 400;
     std::vector<uint16_t> px(Picture().begin(), Picture().begin() + w * h);
     for (auto& v : px) v &= 0x7FFF;
@@ -144,7 +151,6 @@ void BM_KernelDrawOpaque(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * w * h * 2);
     if (memcpyTime > 0) state.counters["x_memcpy"] = draw / memcpyTime;
-    zem::simd::g_wide = saved;
 }
 
 // SDL: the same pixels as a 15-bit surface with the key set, blitted onto a 15-bit or a

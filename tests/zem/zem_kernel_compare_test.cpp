@@ -95,6 +95,36 @@ const DrawCase kDraws[] = {
 const int kWidths[] = {1, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 161};
 const int kRuleLevels[] = {16, 0, 1, 7, 8, 15};
 
+// Draws `pic` (width x h) by case `c` in format `f` onto `got` through the library's kernels
+// and onto `want` through the reference ones; both hold the screen from byte 4 on.
+void DrawCaseBoth(Fmt f, const DrawCase& c, const std::vector<uint16_t>& pic, int width, int h,
+                  std::vector<uint8_t>& got, std::vector<uint8_t>& want, int level, uint16_t tint) {
+    const uint16_t* first =
+        pic.data() + (c.flip ? (h - 1) * width : 0) + (c.mirror ? width - 1 : 0);
+    const zem::Walk w{first,
+                      c.mirror ? -1 : 1,
+                      c.flip ? -width : width,
+                      got.data() + 4,
+                      ptrdiff_t(width) * Bpp(f),
+                      width,
+                      h};
+    uint8_t* ref = want.data() + 4;
+    switch (f) {
+        case Fmt::k555:
+            DrawBoth<zem::Fmt16, zem_reference::Fmt16>(w, ref, c.key, c.keyMask, level, tint);
+            break;
+        case Fmt::k565:
+            DrawBoth<zem::Fmt565, zem_reference::Fmt565>(w, ref, c.key, c.keyMask, level, tint);
+            break;
+        case Fmt::k24:
+            DrawBoth<zem::Fmt24, zem_reference::Fmt24>(w, ref, c.key, c.keyMask, level, tint);
+            break;
+        case Fmt::k32:
+            DrawBoth<zem::Fmt32, zem_reference::Fmt32>(w, ref, c.key, c.keyMask, level, tint);
+            break;
+    }
+}
+
 TEST(ZemKernelCompare, DrawsEqualTheTableKernels) {
     const int kH = 3;
     for (int simdLevel : Levels()) {
@@ -107,34 +137,8 @@ TEST(ZemKernelCompare, DrawsEqualTheTableKernels) {
                         const auto pic = Noise(size_t(width) * kH, width * 31 + level, true);
                         const auto below = Bytes(size_t(width) * kH * bpp + 8, width + level);
                         auto got = below, want = below;
-                        const uint16_t* first = pic.data() + (c.flip ? (kH - 1) * width : 0) +
-                                                (c.mirror ? width - 1 : 0);
-                        zem::Walk w{first,
-                                    c.mirror ? -1 : 1,
-                                    c.flip ? -width : width,
-                                    got.data() + 4,
-                                    ptrdiff_t(width) * bpp,
-                                    width,
-                                    kH};
                         const uint16_t tint = static_cast<uint16_t>(0x1234 + level * 0x0421);
-                        switch (f) {
-                            case Fmt::k555:
-                                DrawBoth<zem::Fmt16, zem_reference::Fmt16>(
-                                    w, want.data() + 4, c.key, c.keyMask, level, tint);
-                                break;
-                            case Fmt::k565:
-                                DrawBoth<zem::Fmt565, zem_reference::Fmt565>(
-                                    w, want.data() + 4, c.key, c.keyMask, level, tint);
-                                break;
-                            case Fmt::k24:
-                                DrawBoth<zem::Fmt24, zem_reference::Fmt24>(
-                                    w, want.data() + 4, c.key, c.keyMask, level, tint);
-                                break;
-                            case Fmt::k32:
-                                DrawBoth<zem::Fmt32, zem_reference::Fmt32>(
-                                    w, want.data() + 4, c.key, c.keyMask, level, tint);
-                                break;
-                        }
+                        DrawCaseBoth(f, c, pic, width, kH, got, want, level, tint);
                         ASSERT_EQ(got, want)
                             << c.name << ", " << Name(f) << ", width " << width << ", level "
                             << level << ", vector level " << simdLevel;
@@ -169,24 +173,7 @@ TEST(ZemKernelCompare, RowsHalfTransparentFromAnyPointEqualTheTableKernels) {
                                     pic[size_t(y) * width + x] |= 0x8000;
                         const auto below = Bytes(size_t(width) * kH * bpp + 8, width + 3);
                         auto got = below, want = below;
-                        const uint16_t* first = pic.data() + (c.flip ? (kH - 1) * width : 0) +
-                                                (c.mirror ? width - 1 : 0);
-                        zem::Walk w{first,
-                                    c.mirror ? -1 : 1,
-                                    c.flip ? -width : width,
-                                    got.data() + 4,
-                                    ptrdiff_t(width) * bpp,
-                                    width,
-                                    kH};
-                        if (f == Fmt::k555)
-                            DrawBoth<zem::Fmt16, zem_reference::Fmt16>(w, want.data() + 4, c.key,
-                                                                       c.keyMask, 16, 0);
-                        else if (f == Fmt::k565)
-                            DrawBoth<zem::Fmt565, zem_reference::Fmt565>(w, want.data() + 4, c.key,
-                                                                         c.keyMask, 16, 0);
-                        else
-                            DrawBoth<zem::Fmt32, zem_reference::Fmt32>(w, want.data() + 4, c.key,
-                                                                       c.keyMask, 16, 0);
+                        DrawCaseBoth(f, c, pic, width, kH, got, want, 16, 0);
                         ASSERT_EQ(got, want) << c.name << ", " << Name(f) << ", width " << width
                                              << ", first half-transparent pixel " << firstHalf
                                              << ", vector level " << simdLevel;

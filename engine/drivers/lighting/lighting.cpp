@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drvcommon.h"
+#include "lanes.h"
 
 #ifndef LGT_BUILD
 #error "LGT_BUILD must name the build: 0 portable, 1 SSE, 2 3DNow!"
@@ -109,42 +110,14 @@ struct Points {
     alignas(32) double r[kMaxPoints], g[kMaxPoints], b[kMaxPoints];  // the lights' sums
 };
 
-// A register of doubles at two widths: SSE2 (every x86-64 processor) and AVX (only after the
-// processor says it has it). The sums are the scalar rule's, lane by lane, in the same order.
-struct D2 {
-    typedef double v __attribute__((vector_size(16)));
-    static constexpr int kLanes = 2;
-};
-struct D4 {
-    typedef double v __attribute__((vector_size(32)));
-    static constexpr int kLanes = 4;
-};
-
-// Lane by lane; without errno the compiler issues the processor's square root, which rounds
-// as the scalar one does.
-template <class W>
-inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a) {
-    typename W::v r;
-    for (int i = 0; i < W::kLanes; ++i) r[i] = __builtin_sqrt(a[i]);
-    return r;
-}
-
-template <class W>
-inline __attribute__((always_inline)) typename W::v Splat(double x) {
-    typename W::v r;
-    for (int i = 0; i < W::kLanes; ++i) r[i] = x;
-    return r;
-}
-template <class W>
-inline __attribute__((always_inline)) typename W::v Load(const double* p) {
-    typename W::v r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
-template <class W>
-inline __attribute__((always_inline)) void Store(double* p, const typename W::v& v) {
-    std::memcpy(p, &v, sizeof v);
-}
+// The sums at two register widths (lanes.h): SSE2 and AVX. They are the scalar rule's, lane
+// by lane, in the same order.
+using drv::D2;
+using drv::D4;
+using drv::Load;
+using drv::Splat;
+using drv::Sqrt;
+using drv::Store;
 
 // The lights' sums of points [0, n), n a whole number of registers, each clamped to 255.
 // Lanes whose point is unshaded are summed too and their sums not used.

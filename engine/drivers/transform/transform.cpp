@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "drvcommon.h"
+#include "lanes.h"
 
 #ifndef DRV_BUILD
 #error "DRV_BUILD must name the build: 0 plain, 1 SSE, 2 3DNow!"
@@ -431,40 +432,15 @@ struct Projected {
     }
 };
 
-// Registers of doubles at three widths: SSE2 (every x86-64 processor), AVX and AVX-512 (only
-// after the processor says it has them). Every lane gets the scalar rule's operations in the
-// same order, so that every width gives the same bits; the square root and the division round
-// as the scalar ones do.
-struct D2 {
-    typedef double v __attribute__((vector_size(16)));
-    static constexpr int kLanes = 2;
-};
-struct D4 {
-    typedef double v __attribute__((vector_size(32)));
-    static constexpr int kLanes = 4;
-};
-struct D8 {
-    typedef double v __attribute__((vector_size(64)));
-    static constexpr int kLanes = 8;
-};
+// The block loops at each register width (lanes.h).
+using drv::D2;
+using drv::D4;
+using drv::D8;
+using drv::Load;
+using drv::Sqrt;
+using drv::Store;
 static_assert(kBlock * 3 % 8 == 0, "a block's arrays hold whole registers");
 
-template <class W>
-inline __attribute__((always_inline)) typename W::v Load(const double* p) {
-    typename W::v r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-}
-template <class W>
-inline __attribute__((always_inline)) void Store(double* p, const typename W::v& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-template <class W>
-inline __attribute__((always_inline)) typename W::v Sqrt(const typename W::v& a) {
-    typename W::v r;
-    for (int i = 0; i < W::kLanes; ++i) r[i] = __builtin_sqrt(a[i]);
-    return r;
-}
 template <class W>
 inline __attribute__((always_inline)) void TurnLanes(double* __restrict u, double* __restrict w,
                                                      int n, const Spread& c, const Spread& s) {

@@ -42,6 +42,14 @@ uint32_t Expand(uint32_t v, int bits) {
 int Bits(uint32_t m) { return __builtin_popcount(m); }
 int Shift(uint32_t m) { return __builtin_ctz(m); }
 
+// The 32-bit colour a 16-bit pixel `v` of format `f` stands for.
+uint32_t ScreenColour(const Format& f, uint32_t v) {
+    uint32_t xrgb = 0;
+    for (int c = 0; c < 3; ++c)
+        xrgb |= Expand((v & f.masks[c]) >> Shift(f.masks[c]), Bits(f.masks[c])) << (16 - 8 * c);
+    return xrgb;
+}
+
 struct Source {
     HDC dc;
     HBITMAP bmp;
@@ -156,13 +164,7 @@ TEST(Gdi, BlitsEverySixteenBitValueExactly) {
         ASSERT_TRUE(bmp && bits) << f.name;
         auto* px = static_cast<uint16_t*>(bits);
         for (uint32_t v = 0; v < 65536; ++v) px[v] = static_cast<uint16_t>(v);
-        auto want = [&](uint32_t v) {
-            uint32_t xrgb = 0;
-            for (int c = 0; c < 3; ++c)
-                xrgb |= Expand((v & f.masks[c]) >> Shift(f.masks[c]), Bits(f.masks[c]))
-                        << (16 - 8 * c);
-            return xrgb;
-        };
+        auto want = [&](uint32_t v) { return ScreenColour(f, v); };
         HDC mem = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(mem, bmp);
         for (int odd : {0, 1}) {
@@ -217,13 +219,7 @@ TEST(Gdi, SixteenBitRowsOfEveryWidthAndOffsetConvertExactly) {
         ASSERT_TRUE(sbmp && sbits && dbmp && dbits) << f.name;
         auto* in = static_cast<uint16_t*>(sbits);
         for (uint32_t i = 0; i < kWidth; ++i) in[i] = static_cast<uint16_t>(i * 40503u + 0x9E37u);
-        auto want = [&](uint32_t v) {
-            uint32_t xrgb = 0;
-            for (int c = 0; c < 3; ++c)
-                xrgb |= Expand((v & f.masks[c]) >> Shift(f.masks[c]), Bits(f.masks[c]))
-                        << (16 - 8 * c);
-            return xrgb;
-        };
+        auto want = [&](uint32_t v) { return ScreenColour(f, v); };
         HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
         HGDIOBJ sold = SelectObject(sdc, sbmp), dold = SelectObject(ddc, dbmp);
         auto* out = static_cast<uint32_t*>(dbits);
