@@ -341,16 +341,17 @@ TEST_F(HandOver, UnderADisplayTheStartBoxIsOnTopAndALateAnswerStartsTheGame) {
         for (const std::string& n : stack) text += "  \"" + n + "\"\n";
         return text;
     };
-    ASSERT_TRUE(WaitFor(
+    // Other cases may show boxes on the same display: the wait is for a "START" box above this
+    // case's stand-by window (the only one titled in English), which a box left under it
+    // never gives: it would show only once the stand-by window has hidden itself.
+    EXPECT_TRUE(WaitFor(
         [&] {
             stack = XStacking();
-            return at("START") < static_cast<long>(stack.size()) &&
-                   at(standby) < static_cast<long>(stack.size());
+            return at(standby) < static_cast<long>(stack.size()) && at("START") < at(standby);
         },
         60000))
-        << "the box and the stand-by window on the screen\n"
+        << "the box above the stand-by window\n"
         << listing() << Diagnosis();
-    EXPECT_LT(at("START"), at(standby)) << "the box above the stand-by window\n" << listing();
     fs::path noted = dir / "run" / "child.txt";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(noted) && fs::file_size(noted) > 0; }, 120000))
         << "the game was not started" << Diagnosis();
