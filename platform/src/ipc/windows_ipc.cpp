@@ -182,9 +182,10 @@ std::vector<Published> ListPublished() {
     }
     closedir(d);
     std::lock_guard<std::mutex> g(none.m);
-    if (!foreign && wynplat::SettledBefore(st.st_mtim, scanStart)) {
+    if (const wynplat::FolderStamp stamp = wynplat::FolderStamp::Of(st);
+        !foreign && stamp.SettledBefore(scanStart)) {
         none.dir = dir;
-        none.stamp = wynplat::FolderStamp::Of(st);
+        none.stamp = stamp;
     } else {
         none.dir.clear();
     }

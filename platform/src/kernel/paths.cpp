@@ -89,7 +89,8 @@ std::string FoldAscii(const std::string& name) {
 }
 
 // Folders scanned for a name in another case, kept while each stays the same folder (device
-// and inode) with the same change time: adding, removing or renaming an entry changes it.
+// and inode) with the same times (FolderStamp): adding, removing or renaming an entry changes
+// them.
 struct FolderCache {
     static constexpr size_t kFolders = 64;
     static constexpr size_t kNames = 8192;  // a larger folder is scanned every time
@@ -159,8 +160,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
     }
     closedir(d);
     bool any = Lookup(names, name, found);
-    if (SettledBefore(names.stamp.changed, scanStart) &&
-        names.byFolded.size() <= FolderCache::kNames) {
+    if (names.stamp.SettledBefore(scanStart) && names.byFolded.size() <= FolderCache::kNames) {
         std::lock_guard<std::mutex> g(cache.m);
         if (cache.folders.size() >= FolderCache::kFolders) cache.folders.clear();
         cache.folders.insert_or_assign(dir, std::move(names));
@@ -325,6 +325,11 @@ bool SettledBefore(const timespec& changed, const timespec& scanStart) {
     if (changed.tv_sec + margin != scanStart.tv_sec)
         return changed.tv_sec + margin < scanStart.tv_sec;
     return changed.tv_nsec < scanStart.tv_nsec;
+}
+
+bool FolderStamp::SettledBefore(const timespec& scanStart) const {
+    return wynplat::SettledBefore(modified, scanStart) &&
+           wynplat::SettledBefore(changed, scanStart);
 }
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {

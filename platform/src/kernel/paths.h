@@ -34,17 +34,27 @@ std::string FullPathSystemText(const FullPath& path);
 // WYN_DRIVE_<letter> takes. Its disc is the folder WYN_CDROM names (none: no disc).
 char CdDriveLetter();
 
-// A folder as a scan of it saw it: the same folder (device and inode) with the same change
-// time has the same entries, since adding, removing or renaming one changes the time.
+// A folder as a scan of it saw it: the same folder (device and inode) with the same
+// modification and status-change times has the same entries, since adding, removing or
+// renaming one changes both. The status-change time counts because user space can set the
+// modification time back (tar, rsync -t, cp -p after a rename) but not that one.
 struct FolderStamp {
     dev_t dev = 0;
     ino_t ino = 0;
+    timespec modified{};
     timespec changed{};
-    static FolderStamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim}; }
-    bool operator==(const FolderStamp& o) const {
-        return dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+    static FolderStamp Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     }
+    bool operator==(const FolderStamp& o) const {
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return dev == o.dev && ino == o.ino && same(modified, o.modified) &&
+               same(changed, o.changed);
+    }
+    // Whether what a scan begun at `scanStart` saw may be kept while the stamp holds.
+    bool SettledBefore(const timespec& scanStart) const;
 };
 
 // Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
