@@ -110,13 +110,24 @@ DWORD ErrorFromErrno(int err, const std::string& linuxPath);
 const std::string& ProgramDirLinux();
 // The runtime folder where the programs of the set meet (WYN_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use, without a trailing '/'.
-// Empty when it cannot be made or written: nothing of the set may then land anywhere else.
+// Empty when it cannot be made or used: nothing of the set may then land anywhere else.
 std::string RuntimeDirLinux();
 // The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
 std::string RuntimeDirChosen();
-// The same check with its findings: the folder chosen (always set), and when it is not
-// usable, false and the errno that says why.
-bool RuntimeDirStatus(std::string* dir, int* err);
+// The runtime folder as the check found it. As the desktop's runtime folder must be, it is the
+// user's own and closed to everyone else (mode 0700, made so when missing): another user who
+// could enter it could take the names of the sockets and windows the programs meet by, or
+// read them. A link there counts only when it is the user's own, as its target must be.
+struct RuntimeDirCheck {
+    enum Fault { kNone, kSystem, kNotOwn, kOpen };
+    std::string dir;      // the folder chosen (always set)
+    Fault fault = kNone;  // why it cannot be used
+    int err = 0;          // kSystem: the errno of the first refusal
+    uid_t owner = 0;      // kNotOwn: whose the folder (or the link to it) is
+    mode_t mode = 0;      // kOpen: its permission bits
+};
+// The check with its findings: true when the folder is usable.
+bool RuntimeDirStatus(RuntimeDirCheck* check);
 // The folder that stands for the Windows folder, created on demand.
 std::string WindowsDirLinux();
 
