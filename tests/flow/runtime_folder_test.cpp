@@ -58,13 +58,16 @@ std::string Which(const std::string& name) {
 // Another user: one that no test run shares, so that runs at once never meet in /tmp.
 uid_t OtherUser() { return uid_t(200000 + getpid() % 100000); }
 
+// The case's own folder, of this process alone, so that runs at once never meet.
+fs::path CaseFolder() { return MakeCaseFolder("runtime_folder." + std::to_string(getpid())); }
+
 mode_t ModeOf(const fs::path& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
 TEST(RuntimeFolder, EveryProgramRefusesToRunWithoutOne) {
-    const fs::path dir = MakeCaseFolder("runtime_folder");
+    const fs::path dir = CaseFolder();
     const char* bin = std::getenv("WYN_PROGRAM_DIR");
     ASSERT_NE(bin, nullptr);
     const bool root = geteuid() == 0;
@@ -189,13 +192,14 @@ TEST(RuntimeFolder, EveryProgramRefusesToRunWithoutOne) {
         EXPECT_TRUE(fs::is_empty(otherDefault)) << "nothing made in another user's folder";
         fs::remove_all(otherDefault);
     }
+    if (!HasFailure()) fs::remove_all(dir.parent_path());
 }
 
 // A folder the program makes is closed to everyone else and open to its owner, whatever the
 // process's umask lets through or takes away: the folder named, $XDG_RUNTIME_DIR/wyn, and the
 // folders above them it had to make. One that is the user's own and closed is taken as it is.
 TEST(RuntimeFolder, OneMadeIsTheUsersAlone) {
-    const fs::path dir = MakeCaseFolder("runtime_folder");
+    const fs::path dir = CaseFolder();
     struct Made {
         const char* what;
         std::string named, xdg;         // WYN_RUNTIME_DIR, XDG_RUNTIME_DIR below the umask's folder
@@ -226,6 +230,7 @@ TEST(RuntimeFolder, OneMadeIsTheUsersAlone) {
         }
         umask(was);
     }
+    if (!HasFailure()) fs::remove_all(dir.parent_path());
 }
 
 }  // namespace
