@@ -273,34 +273,38 @@ TEST(DriverFrames, FreeAndHiddenSlotsBetweenTheChipsChangeNothing) {
     const char* const pairs[][2] = {{"drv_pasu.dll", "lgt_pasu.dll"},
                                     {"drv_quil.dll", "lgt_quil.dll"},
                                     {"drv_nodo.dll", "lgt_nodo.dll"}};
-    for (const auto& pair : pairs) {
-        const drvtest::Transform t = drvtest::LoadTransform(pair[0]);
-        const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
-        ASSERT_TRUE(t.view && t.perspective && l.bright) << pair[0];
-        for (const Spread& s : spreads) {
+    for (const Spread& s : spreads) {
+        // The same chips spread out, the slots between holding chips that would show (and be
+        // split, dropped or lit) if they were read as shown. Laid out once a spread: each frame
+        // below starts from a copy of it.
+        const Frame source(1);
+        std::vector<tagKRNCHIP> laid;
+        std::vector<int> packedNo;  // by slot: the chip's number in the packed array
+        for (int i = 0; i < kChips; ++i) {
+            for (int g = s.gap(i); g > 0; --g) {
+                tagKRNCHIP other = source.chips[size_t((i + g) % kChips)];
+                other.mode = g % 3 == 0 ? KRNCHIP_FREE : KRNCHIP_SHOW | 2;
+                if (g % 2) other.v[1] = V(NAN, -1e300, 0);
+                other.no = int(laid.size());
+                laid.push_back(other);
+                packedNo.push_back(-1);
+            }
+            tagKRNCHIP shown = source.chips[size_t(i)];
+            shown.no = int(laid.size());  // the lighting reads a chip by its slot
+            laid.push_back(shown);
+            packedNo.push_back(i);
+        }
+        std::vector<tagKRNCHIP> chips, calc;
+        for (const auto& pair : pairs) {
+            const drvtest::Transform t = drvtest::LoadTransform(pair[0]);
+            const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
+            ASSERT_TRUE(t.view && t.perspective && l.bright) << pair[0];
             for (const bool engine : {false, true}) {
                 Frame packed(1);
                 const uint64_t want = RunFrame(t, l, packed.krn.get(), engine);
-                // The same chips spread out, the slots between holding chips that would show
-                // (and be split, dropped or lit) if they were read as shown.
                 Frame spread(1);
-                std::vector<tagKRNCHIP> chips, calc;
-                std::vector<int> packedNo;  // by slot: the chip's number in the packed array
-                for (int i = 0; i < kChips; ++i) {
-                    for (int g = s.gap(i); g > 0; --g) {
-                        tagKRNCHIP other = spread.chips[size_t((i + g) % kChips)];
-                        other.mode = g % 3 == 0 ? KRNCHIP_FREE : KRNCHIP_SHOW | 2;
-                        if (g % 2) other.v[1] = V(NAN, -1e300, 0);
-                        other.no = int(chips.size());
-                        chips.push_back(other);
-                        packedNo.push_back(-1);
-                    }
-                    tagKRNCHIP shown = spread.chips[size_t(i)];
-                    shown.no = int(chips.size());  // the lighting reads a chip by its slot
-                    chips.push_back(shown);
-                    packedNo.push_back(i);
-                }
-                calc.resize(chips.size());
+                chips = laid;
+                calc.assign(laid.size(), tagKRNCHIP{});
                 spread.krn->chipmax = int(chips.size());
                 spread.krn->lpchip = chips.data();
                 spread.krn->lpcalc = calc.data();
