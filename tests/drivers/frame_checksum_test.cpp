@@ -165,16 +165,17 @@ uint64_t Hash(const tagKRN* krn);
 // calls them within its frame (the word marks the stages still to come and `lgtlib` names the
 // lighting driver: a view stage followed by the perspective stage may project as it lists, and
 // hand the chips it keeps to the lighting driver as it writes them), with `change` made to the
-// record between the view and the perspective stage. Hashes what the raster driver reads.
+// record between the view and the perspective stage, the view stage on camera 0 and the
+// perspective stage on `camera`. Hashes what the raster driver reads.
 uint64_t RunFrame(const drvtest::Transform& t, const drvtest::Lighting& l, tagKRN* krn, bool engine,
-                  int view = 0, void (*change)(tagKRN*) = nullptr) {
+                  int view = 0, void (*change)(tagKRN*) = nullptr, int camera = 0) {
     krn->task = engine ? KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER : 0;
     krn->lgtlib = engine ? l.lib : nullptr;
     t.view(nullptr, 1);
     EXPECT_TRUE(t.view(krn, 0));
     if (engine) krn->task &= ~KRNTASK_VIEW;
     if (change) change(krn);
-    EXPECT_TRUE(t.perspective(krn, view, 0));
+    EXPECT_TRUE(t.perspective(krn, view, camera));
     if (engine) krn->task &= ~KRNTASK_PERSPECTIVE;
     EXPECT_TRUE(l.bright(krn, 0));
     krn->task = 0;
@@ -253,6 +254,33 @@ TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
             const uint64_t got = RunFrame(t, l, engine.krn.get(), true, s.view, s.change);
             EXPECT_EQ(engine.krn->calc, alone.krn->calc) << drv << ": " << s.what;
             EXPECT_EQ(got, want) << drv << ": " << s.what;
+        }
+    }
+}
+
+// The perspective stage on another camera than the view stage's projects through that camera
+// (its zoom), within the engine's frame as stage by stage: the chips are those of a frame whose
+// one camera has that zoom (the near plane stays the limit's).
+TEST(DriverFrames, ThePerspectiveStageOnAnotherCameraProjectsThroughThatCamera) {
+    for (const char* drv : {"drv_pasu.dll", "drv_quil.dll", "drv_nodo.dll"}) {
+        const drvtest::Transform t = drvtest::LoadTransform(drv);
+        const drvtest::Lighting l = drvtest::LoadLighting("lgt_pasu.dll");
+        ASSERT_TRUE(t.view && t.perspective && l.bright) << drv;
+        Frame one(1);
+        one.krn->camera[0].zoom = 20.0;
+        const uint64_t want = RunFrame(t, l, one.krn.get(), false);
+        for (const bool engine : {true, false, true}) {
+            Frame f(1);
+            tagKRNCAMERA& other = f.krn->camera[1];
+            other = f.krn->camera[0];
+            other.zoom = 20.0;
+            // Where it stands and looks is for a view stage on it: the projection takes its zoom.
+            other.viewpoint = V(-400, 80, 900);
+            other.rotate = V(30, -60, 0);
+            const uint64_t got = RunFrame(t, l, f.krn.get(), engine, 0, nullptr, 1);
+            EXPECT_EQ(f.krn->calc, one.krn->calc)
+                << drv << (engine ? ", within the engine's frame" : "");
+            EXPECT_EQ(got, want) << drv << (engine ? ", within the engine's frame" : "");
         }
     }
 }
