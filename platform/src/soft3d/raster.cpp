@@ -65,7 +65,7 @@ inline void Unpack(Format f, uint32_t p, uint32_t& r, uint32_t& g, uint32_t& b) 
 // Every state's kernels, by width (1, 4, 8 and 16 lanes), target format, depth kind and
 // texture kind.
 #define SOFT3D_ADDRESS_OF_SET(l, f, d, t) &SOFT3D_KERNEL_SET(l, f, d, t),
-const KernelSet* const kKernelSets[4][3][3][4] = {SOFT3D_EACH_KERNEL_SET(SOFT3D_ADDRESS_OF_SET)};
+const KernelSet* const kKernelSets[4 * 3 * 3 * 4] = {SOFT3D_EACH_KERNEL_SET(SOFT3D_ADDRESS_OF_SET)};
 #undef SOFT3D_ADDRESS_OF_SET
 
 // The kernel for a primitive's state, chosen once per primitive. `lanes`: 1, or the four-,
@@ -75,7 +75,7 @@ Kernels PickKernel(Format f, int zk, int tex, bool fog, bool blend, int lanes) {
     const int width = lanes == 16 ? 3 : lanes == 8 ? 2 : lanes == 4 ? 1 : 0;
     const int format = f == Format::RGB565 ? 0 : f == Format::RGB555 ? 1 : 2;
     const int depth = zk == 16 ? 1 : zk == 32 ? 2 : 0;
-    return kKernelSets[width][format][depth][tex]->k[fog][blend];
+    return kKernelSets[((width * 3 + format) * 3 + depth) * 4 + tex]->k[fog][blend];
 }
 
 // Where the processor has AVX-512 (and WYN_SOFT3D_SPANS asks for no narrower loops), the
