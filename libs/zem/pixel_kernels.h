@@ -571,7 +571,9 @@ ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, T* d, int n, 
     int x = a % sizeof(T) ? 0 : int((uintptr_t(0) - a) % 64 / sizeof(T));
     if (x > n) x = n;
     if (x > 0) rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1);
-    for (; x + 32 <= n; x += 32) rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u);
+    // (Whole registers through the lane loads too: the generic LoadSource of a 512-bit register
+    // is no AVX-512 function, which clang does not let one return.)
+    for (; x + 32 <= n; x += 32) rule(LoadSourceLanes<Step>(s, x, 32), d + x, ~0u);
     if (x < n) rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1);
 }
 template <bool R565>
