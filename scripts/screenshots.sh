@@ -19,7 +19,9 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 folder=$work/bin
-mkdir -p "$folder" "$work/rt" "$work/windows" "$out"
+mkdir -p "$folder" "$work/windows" "$out"
+# The programs meet only in a runtime folder closed to other users.
+mkdir -m 700 "$work/rt"
 for entry in "$bin"/*; do
     case ${entry##*/} in
         krn2.ini | config.ini) cp "$entry" "$folder/" ;;
