@@ -3,9 +3,9 @@
 // them) is sampled along its path, and a frame counts when a standing airliner projects inside
 // the 640 x 480 view at least 40 pixels across (a 45 m airliner within about 700 m). The tours
 // and spirals that look at the airport show one for most of their length; the reverse spirals
-// look away from the airport half the time, the cockpit approaches start 7 km out and the
-// time-lapse looks at the airport across 2 km of the bay, so for those the share only has to
-// stay what their paths allow.
+// look away from the airport half the time and the cockpit approaches start 7 km out, so for
+// those the share only has to stay what their paths allow. The time-lapse looks at the airport
+// across 2 km of the bay: there an airliner counts from 24 pixels across.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -72,9 +72,10 @@ class AircraftView : public krnltest::LayerCase {
         ASSERT_GE(standing.size(), 6u) << file;
     }
 
-    // Whether a standing airliner shows in the full view (640 wide) from `cam`: the camera
-    // turns the scene by its rotation negated, axes in the frame's order (Z, Y, X).
-    bool Shows(const Camera& cam) const {
+    // Whether a standing airliner shows in the full view (640 wide) from `cam`, at least
+    // `pixels` across: the camera turns the scene by its rotation negated, axes in the frame's
+    // order (Z, Y, X).
+    bool Shows(const Camera& cam, double pixels) const {
         const double K = 640 * cam.zoom / 35;
         for (const Standing& s : standing) {
             tagKRN3D d, v;
@@ -83,16 +84,17 @@ class AircraftView : public krnltest::LayerCase {
             KRN_FreeRotate3D(&v, &d, &back, "ZYX");
             if (v.z < 1) continue;
             const double t = K / (cam.zoom + v.z);
-            if (std::fabs(v.x * t) <= 320 && std::fabs(v.y * t) <= 240 && 2 * s.radius * t >= 40)
+            if (std::fabs(v.x * t) <= 320 && std::fabs(v.y * t) <= 240 &&
+                2 * s.radius * t >= pixels)
                 return true;
         }
         return false;
     }
 
     // The share of frames, every 100 ms of the path, that show a standing airliner.
-    double Share(const std::vector<Camera>& path) const {
+    double Share(const std::vector<Camera>& path, double pixels) const {
         int n = 0;
-        for (const Camera& c : path) n += Shows(c);
+        for (const Camera& c : path) n += Shows(c, pixels);
         return path.empty() ? 0 : double(n) / path.size();
     }
 
@@ -148,7 +150,8 @@ struct SceneCase {
     double groundz;
     bool turned;
     std::function<std::vector<Camera>()> path;
-    double least;  // the share of the path that must show an airliner
+    double least;        // the share of the path that must show an airliner
+    double pixels = 40;  // how wide an airliner must look to count
 };
 
 const SceneCase kScenes[] = {
@@ -157,7 +160,7 @@ const SceneCase kScenes[] = {
      [] { return TourPath(TOUR_DEMO1, kTourEye, kTourRot); }, 0.6},
     {"a1 spiral", "port\\rjtt\\rjtt.plm", 0, false,
      [] { return TourPath(TOUR_DEMO2, V(0, 0, 0), V(0, 0, 0)); }, 0.5},
-    {"a2 time-lapse", "port\\rjtt\\rjtt.plm", 0, false, TimeLapsePath, 0.0},
+    {"a2 time-lapse", "port\\rjtt\\rjtt.plm", 0, false, TimeLapsePath, 0.6, 24},
     {"a3 evening tour", "port\\rjtt\\rjtt.plm", -30, false,
      [] { return TourPath(TOUR_DEMO4, kTourEye, kTourRot); }, 0.6},
     {"a4 evening spiral", "port\\rjtt\\rjtt.plm", 0, false,
@@ -182,7 +185,7 @@ TEST_F(AircraftView, EachSceneShowsAStandingAirlinerAsMuchAsItsPathAllows) {
         standing.clear();
         Load(c.file, c.groundz, c.turned);
         if (HasFatalFailure()) return;
-        const double share = Share(c.path());
+        const double share = Share(c.path(), c.pixels);
         std::printf("%s: an airliner in %.0f%% of the frames\n", c.name, 100 * share);
         EXPECT_GE(share, c.least);
     }
