@@ -102,9 +102,12 @@ function(wyn_test name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WYN_TEST_BIN}
     BUILD_RPATH "${WYN_BIN}")
+  # Listing a test program's cases is bounded generously: a sanitizer build's programs start
+  # slowly, and more so on a busy machine (the default 5 s failed the whole run).
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${dir}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${A_TIMEOUT})
   # The environment is a list, which does not survive gtest_discover_tests' PROPERTIES (only
   # its first entry arrived): it is set on the discovered tests by an include file of its own.
