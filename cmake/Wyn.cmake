@@ -102,9 +102,12 @@ function(wyn_test name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WYN_TEST_BIN}
     BUILD_RPATH "${WYN_BIN}")
+  # Listing a test program's cases is bounded generously: a sanitizer build's programs start
+  # slowly, and more so on a busy machine (the default 5 s failed the whole run).
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${dir}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${A_TIMEOUT})
   # The environment is a list, which does not survive gtest_discover_tests' PROPERTIES (only
   # its first entry arrived): it is set on the discovered tests by an include file of its own.
@@ -140,11 +143,13 @@ function(wyn_fuzz name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL OFF)
     set_property(GLOBAL APPEND PROPERTY WYN_FUZZ_TARGETS ${name})
     # What the run finds new goes to a folder of the build (the first one named), never into
-    # the seeds.
+    # the seeds; an input that fails the target lands beside it (fuzz-found/<name>-crash-...),
+    # not in the program folder the target runs in.
     set(found ${CMAKE_BINARY_DIR}/fuzz-found/${name})
     file(MAKE_DIRECTORY ${found})
     add_test(NAME ${name}.fuzz
-             COMMAND ${name} -max_total_time=${WYN_FUZZ_SECONDS} ${found} ${A_CORPUS}
+             COMMAND ${name} -max_total_time=${WYN_FUZZ_SECONDS} -artifact_prefix=${found}-
+                     ${found} ${A_CORPUS}
              WORKING_DIRECTORY ${WYN_BIN})
     set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
   else()

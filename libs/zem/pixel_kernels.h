@@ -417,10 +417,12 @@ struct TintConsts {
     }
 };
 
-// One register of the tint rule on 16-bit pixels.
+// One register of the tint rule on 16-bit pixels, into `out` (a register returned by value
+// from a function not built for AVX-512 is one that clang refuses to hand to the AVX-512 rule).
 template <class W, bool R565>
-ZEM_ALWAYS_INLINE typename W::u16 Tinted16(const typename W::u16& sv, const typename W::u16& dv,
-                                           const KeyTest<W>& keyed, const TintConsts<W>& t) {
+ZEM_ALWAYS_INLINE void Tinted16(const typename W::u16& sv, const typename W::u16& dv,
+                                const KeyTest<W>& keyed, const TintConsts<W>& t,
+                                typename W::u16& out) {
     using U = typename W::u16;
     constexpr int kRed = R565 ? 11 : 10, kGreen = R565 ? 6 : 5;
     const U c = TintSource<W>(sv);
@@ -429,7 +431,7 @@ ZEM_ALWAYS_INLINE typename W::u16 Tinted16(const typename W::u16& sv, const type
     const U b = ((c & 31) * t.lv + t.ab) >> 4;
     const U v = (r << kRed) | (g << kGreen) | b;
     const U k = keyed(sv);
-    return (dv & k) | (v & ~k);
+    out = (dv & k) | (v & ~k);
 }
 
 template <class W, int Step, bool R565>
@@ -443,7 +445,8 @@ ZEM_ALWAYS_INLINE int Tint16V(const uint16_t* s, uint16_t* d, int n, uint32_t ke
         const U sv = LoadSource<W, Step>(s, x);
         U dv;
         std::memcpy(&dv, d + x, sizeof dv);
-        const U out = Tinted16<W, R565>(sv, dv, keyed, t);
+        U out;
+        Tinted16<W, R565>(sv, dv, keyed, t, out);
         std::memcpy(d + x, &out, sizeof out);
     }
     return x;
@@ -630,9 +633,9 @@ struct TintRule512 {
     ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void operator()(__m512i sv, uint16_t* d,
                                                         __mmask32 lanes) const {
         const U512 zero{};
-        const __m512i out =
-            (__m512i)Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0), t);
-        _mm512_mask_storeu_epi16(d, key.Drawn(lanes, sv), out);
+        U512 out;
+        Tinted16<simd::V512, R565>((U512)sv, zero, KeyTest<simd::V512>(kNoKey, 0), t, out);
+        _mm512_mask_storeu_epi16(d, key.Drawn(lanes, sv), (__m512i)out);
     }
 };
 // A register of 16-bit lanes, lane i holding f(i).
