@@ -378,8 +378,9 @@ TEST(ResolverKept, SeesEveryChangeMadeAfterALookup) {
     }
 }
 
-// A child made by fork shares nothing of what the parent's resolver keeps: its own lookups
-// leave the parent's news of changes for the parent.
+// A child made by fork shares nothing of what the parent's resolver keeps: what the child
+// keeps of its own lookups sees the changes made after them, and its lookups leave the parent's
+// news of changes for the parent.
 TEST(ResolverKept, AForkedChildLeavesTheParentItsNews) {
     TempFolder f;
     f.MakeDir("Kept");
@@ -387,14 +388,17 @@ TEST(ResolverKept, AForkedChildLeavesTheParentItsNews) {
     for (int ask = 0; ask < 3; ++ask) ASSERT_EQ(Look(f, path).path, "Kept/NEW.TXT") << ask;
     pid_t child = fork();
     if (child == 0) {
+        bool seen = true;
+        for (int ask = 0; ask < 3; ++ask) seen &= Look(f, path).path == "Kept/NEW.TXT";
         f.Write("Kept/new.txt", "n");
-        bool seen = Look(f, path).path == "Kept/new.txt" && Look(f, path).there;
+        seen &= Look(f, path).path == "Kept/new.txt" && Look(f, path).there;
         _exit(seen ? 0 : 1);
     }
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw its own file";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child did not see its own file, or saw it before it made it";
     Seen after = Look(f, path);
     EXPECT_EQ(after.path, "Kept/new.txt");
     EXPECT_TRUE(after.there);

@@ -208,6 +208,10 @@ TEST(VskCompiler, ALineMarkerWhereTheSourceBreaksBeforeAStatement) {
     // Lines count from the job's line; comments keep their line feeds.
     Raw from10 = Compile("// note\nA();", 10).code;
     EXPECT_EQ(Raw(from10.begin(), from10.begin() + 3), (Raw{0x0A, 11, 0}));
+    // A file with CR LF line ends: a comment's carriage return goes with the comment.
+    Result crlf = Compile("// note\r\nA();\r\n// end\r", 10);
+    EXPECT_TRUE(crlf.ok) << crlf.message;
+    EXPECT_EQ(crlf.code, Compile("// note\nA();\n// end", 10).code);
     // Inside a brace block.
     Raw inner = Code("IF(1){\nA();\n};");
     tagFUNC f = VskReadFunc(inner.data());
