@@ -96,7 +96,8 @@ struct Name {
 
 void SetName(int slot, const char* name) {
     if (slot >= 0 && slot < kAircraftSlots)
-        std::snprintf(g_names[slot], sizeof g_names[slot], "%s", name ? name : "");
+        std::snprintf(g_names[slot], sizeof g_names[slot], "%.*s", int(sizeof g_names[slot] - 1),
+                      name ? name : "");  // a longer name is cut to the field
 }
 
 // The loaded bytes stand at the buffer's start; everything after them reads as the end mark.

@@ -24,13 +24,11 @@ tagKRNL* LayerOf(int slot) {
     return o ? o->layer : nullptr;
 }
 
-// Loads the pair of an object into its two slots, switched off. 0 when a file failed (the
-// loader has told the user and asked for the stage's end).
-int LoadPair(int slot, const char* file, const char* name1, const char* name2) {
-    if (!LoadLayerObject(slot, file, name1) || !LoadLayerObject(slot + 1, file, name2)) return 0;
-    SwitchGround(LayerOf(slot), 0);
-    SwitchGround(LayerOf(slot + 1), 0);
-    return 1;
+// Loads the pair of an object into its two slots, switched off. A file that does not load has
+// had its box, and the stage's end is asked; the objects after it are still loaded.
+void LoadPair(int slot, const char* file, const char* name1, const char* name2) {
+    if (LoadLayerObject(slot, file, name1)) SwitchGround(LayerOf(slot), 0);
+    if (LoadLayerObject(slot + 1, file, name2)) SwitchGround(LayerOf(slot + 1), 0);
 }
 
 void FindPatterns(int slot, const char* format, int count) {
@@ -276,31 +274,30 @@ int GetPropellerSelector() { return g_parts.propeller; }
 void SetupGroundSupport() {
     g_parts = GroundParts{};
     const int night = GetScenarioHeader().night;
-    if (!LoadPair(kSlotTug1, "gs\\tag2\\tag.plm", "tag1", "tag2")) return;
+    LoadPair(kSlotTug1, "gs\\tag2\\tag.plm", "tag1", "tag2");
     for (int t = 0; t < 2; ++t) {
         g_parts.tuglight[t][0] = Find(LayerOf(kSlotTug1 + t), "f_light");
         g_parts.tuglight[t][1] = Find(LayerOf(kSlotTug1 + t), "b_light");
     }
-    if (!LoadPair(kSlotCar1, "gs\\gs_car\\gs_car.plm", "gs_car1", "gs_car2")) return;
+    LoadPair(kSlotCar1, "gs\\gs_car\\gs_car.plm", "gs_car1", "gs_car2");
     FindCarParts(0);
     FindCarParts(1);
-    if (!LoadPair(kSlotPc1, "gs\\pc\\pc.plm", "pc1", "pc2")) return;
-    if (!LoadPair(kSlotMarshal1, night ? "gs\\ms\\ms_n.plm" : "gs\\ms\\ms.plm", "ms1", "ms2"))
-        return;
+    LoadPair(kSlotPc1, "gs\\pc\\pc.plm", "pc1", "pc2");
+    LoadPair(kSlotMarshal1, night ? "gs\\ms\\ms_n.plm" : "gs\\ms\\ms.plm", "ms1", "ms2");
     static const char* const kSigns[4] = {"up1", "up2", "up3", "stop"};
     for (int m = 0; m < 2; ++m)
         for (int i = 0; i < 4; ++i)
             g_parts.marshal[m][i] = Find(LayerOf(kSlotMarshal1 + m), kSigns[i]);
     if (!IsRainStage()) {
-        if (!LoadPair(kSlotSmoke1, "etc\\smoke.plm", "smk1", "smk2")) return;
+        LoadPair(kSlotSmoke1, "etc\\smoke.plm", "smk1", "smk2");
         FindPatterns(kSlotSmoke1, "smake%d", 6);
         FindPatterns(kSlotSmoke2, "smake%d", 6);
         return;
     }
-    if (!LoadPair(kSlotSmoke1, "etc\\ldgwater.plm", "smk1", "smk2")) return;
+    LoadPair(kSlotSmoke1, "etc\\ldgwater.plm", "smk1", "smk2");
     FindPatterns(kSlotSmoke1, "ldgwpat%d", 3);
     FindPatterns(kSlotSmoke2, "ldgwpat%d", 3);
-    if (!LoadPair(kSlotSmoke3, "etc\\watersmoke.plm", "smk3", "smk4")) return;
+    LoadPair(kSlotSmoke3, "etc\\watersmoke.plm", "smk3", "smk4");
     FindPatterns(kSlotSmoke3, "wsmkpat%d", 3);
     FindPatterns(kSlotSmoke4, "wsmkpat%d", 3);
     FixWaterSmoke(kSlotSmoke3);

@@ -49,6 +49,9 @@ LRESULT CALLBACK WaveProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const auto guard = Guard();
     switch (msg) {
         case WM_DESTROY:
+            // The older generation ends its host's message loop with it: hosts end the library
+            // only when they are ending themselves.
+            if constexpr (gen::kQuitOnDestroy) PostQuitMessage(0);
             return 0;
         case MM_MCINOTIFY:
             MediaNotify(wParam, lParam);

@@ -1,5 +1,6 @@
 // Memory with the Retry/Cancel box, frame waits on the process clock, the message pump,
 // mouse mapping through a screen's placement and zoom, and the debug channel.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -98,7 +99,7 @@ ZEMAPI int ZEM_DebugPrintf(HZEMSCREEN scr, const char* format, ...) {
         std::strcpy(text, "NULL");
     }
     char record[256] = {};
-    std::strncpy(record, text, sizeof record - 1);
+    std::memcpy(record, text, std::min(std::strlen(text), sizeof record - 1));
     // No monitor running: its event does not exist.
     HANDLE on = OpenEventA(EVENT_ALL_ACCESS, FALSE, "ZemEventON");
     if (!on) return 0;

@@ -106,12 +106,12 @@ TEST(RuntimeFolder, EveryProgramRefusesToRunWithoutOne) {
                                               "--regid=" + otherText, "--clear-groups", "--"};
     struct Folder {
         const char* what;
-        std::string path;               // the runtime folder named ("": none, the default is taken)
-        std::string shown;              // the folder the box names
-        std::string reason;             // the reason it gives
-        std::vector<std::string> wrap;  // what the program runs under
-        std::string xdg;                // XDG_RUNTIME_DIR
-        bool runs = true;               // whether this machine can set the case up
+        std::string path;    // the runtime folder named ("": none, the default is taken)
+        std::string shown;   // the folder the box names
+        std::string reason;  // the reason it gives
+        std::vector<std::string> wrap = {};  // what the program runs under
+        std::string xdg = {};                // XDG_RUNTIME_DIR
+        bool runs = true;                    // whether this machine can set the case up
     };
     std::vector<Folder> folders = {
         {"a file on the way", (dir / "blocker" / "run").string(), "",

@@ -2,6 +2,11 @@
 // edge cases and what the model maker writes.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
 
 #include "layer_fixture.h"
 
@@ -355,20 +360,53 @@ TEST_F(LayerCase, ModelMakerRoundBodiesSlabsAndTextureAreas) {
     EXPECT_TRUE(sawNose && sawRoof);
 }
 
+// A search walks the tree parent first, children in order: a name that begins another is a
+// hazard only when the other comes first (or, for -strict models, in any order).
 TEST(ModelMaker, WarnsWhenANameBeginsAnother) {
     const char* run = std::getenv("WYN_RUNTIME_DIR");
     std::filesystem::path dir = std::filesystem::path(run ? run : "/tmp") / "modelmake";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "desc.desc")
-        << "file p.plm\nlayer Tower\n box 0 0 0 1 1 1\n layer Tow\n end\nend\n";
-    std::string cmd = std::string(KRNL_MODELMAKE) + " " + (dir / "out").string() + " " +
-                      (dir / "desc.desc").string() + " 2>" + (dir / "err.txt").string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::ifstream err(dir / "err.txt");
-    std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("warning: layer Tow is taken"), std::string::npos) << text;
-    EXPECT_NE(text.find("warning: layer name Tow"), std::string::npos) << text;
-    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "p.plm"));
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* layers;  // under the top layer
+        int exit;
+        std::vector<std::string> said, unsaid;
+    };
+    const Case cases[] = {
+        {"the longer name first",
+         "",
+         "layer Tower\n box 0 0 0 1 1 1\n layer Tow\n end\nend\n",
+         0,
+         {"warning: layer Tow is taken", "warning: layer name Tow begins Tower"},
+         {}},
+        {"the shorter name first", "", "layer Sky\nend\nlayer Sky1\nend\n", 0, {}, {"warning"}},
+        {"the shorter name first, strict",
+         "-strict ",
+         "layer Sky\nend\nlayer Sky1\nend\n",
+         1,
+         {"error: layer name Sky begins Sky1"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "out");
+        std::ofstream(dir / "desc.desc") << "file p.plm\nlayer Top\n box 0 0 0 1 1 1\n"
+                                         << c.layers << "end\n";
+        std::string cmd = std::string(KRNL_MODELMAKE) + " " + c.options + (dir / "out").string() +
+                          " " + (dir / "desc.desc").string() + " 2>" + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status) != 0, c.exit != 0) << c.what;
+        std::ifstream err(dir / "err.txt");
+        std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        for (const std::string& s : c.said)
+            EXPECT_NE(text.find(s), std::string::npos) << c.what << ": " << text;
+        for (const std::string& s : c.unsaid)
+            EXPECT_EQ(text.find(s), std::string::npos) << c.what << ": " << text;
+        if (!c.exit) {
+            EXPECT_TRUE(std::filesystem::exists(dir / "out" / "p.plm")) << c.what;
+        }
+    }
 }
 
 TEST(ModelMaker, WritesIntoSubFoldersMadeOnDemand) {

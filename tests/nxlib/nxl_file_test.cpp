@@ -180,8 +180,9 @@ TEST(NXL_SUITE(NxlArchive), EntriesEndingAtTheArchivesEnd) {
         s.Put("data/pic.vfs", a);
         EXPECT_EQ(NXL_FILE_Exist(s.Sys("data/pic.bmp").c_str()), c.size_or_miss >= 0 ? 1 : 0)
             << c.what;
-        if (c.size_or_miss >= 0)
+        if (c.size_or_miss >= 0) {
             EXPECT_EQ(NXL_FILE_Size(s.Sys("data/pic.bmp").c_str()), c.size_or_miss) << c.what;
+        }
     }
 }
 

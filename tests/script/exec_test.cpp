@@ -594,7 +594,7 @@ struct WholeCase {
     const char* source;
     // What the value library makes of $5 (b: its second operand), or of a fresh number.
     void (*expect)(tagVALUAREA* ctx, tagVALUE* v);
-    const char8_t* message;  // the last message, nullptr: none
+    const char8_t* message = nullptr;  // the last message, nullptr: none
 };
 tagVALUE Number(tagVALUAREA* ctx, int sign, int integer) {
     tagVALUE v{};

@@ -133,7 +133,7 @@ TEST_F(Tov33, ChannelCallsOfTheOlderGeneration) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
-TEST_F(Tov33, EndingReportsLeaksOnceAndLeavesTheHostRunning) {
+TEST_F(Tov33, EndingReportsLeaksOnceAndEndsTheHostsLoop) {
     ASSERT_EQ(TOV_Start(nullptr), 1);
     Wave(22050, 1, Bytes(100, 0x90));
     Wave(22050, 1, Bytes(100, 0x90));
@@ -143,14 +143,16 @@ TEST_F(Tov33, EndingReportsLeaksOnceAndLeavesTheHostRunning) {
     char caption[64] = {}, text[256] = {};
     WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text);
     EXPECT_EQ(std::string(text), U8(u8"WAVEデータが 2 個保持されています。"));
-    EXPECT_EQ(std::string(caption), "TOV32");
-    // The hidden window's end posts no quit into the host's queue.
+    EXPECT_EQ(std::string(caption), "TAV32");
+    // The hidden window's end posts WM_QUIT (code 0) to the thread that ended the library.
     MSG msg;
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    // A second end is harmless: nothing closed twice, nothing reported again.
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    // A second end is harmless: nothing closed twice, nothing reported, no second quit.
     EXPECT_EQ(TOV_End(), 0);
     EXPECT_EQ(TOV_Task(), 0);
     EXPECT_EQ(WynPlat_MessageBoxCount(), boxes + 1);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(Tov33, CdAudioPlaysOnTheDefaultDevice) {

@@ -497,7 +497,9 @@ TEST_F(Ds, DeviceBitsOfTheStart) {
         EXPECT_EQ(TOV_SetWaveBufferInfo(4, 1024, 2), 0) << c.name;  // the mixer never opened
         tagTOVWAVE* w = Wave(22050, 8, 1, Bytes(100, 0xC0));
         EXPECT_EQ(TOV_WavePlayJust(0, w, 1, 0), -1) << c.name;
-        if (c.result) EXPECT_EQ(TOV_WavePlay(0, w, 1, 0), 0) << c.name;
+        if (c.result) {
+            EXPECT_EQ(TOV_WavePlay(0, w, 1, 0), 0) << c.name;
+        }
         TOV_WaveFree(w);
         TOV_End2();
         EXPECT_EQ(HiddenWindows(), 0) << c.name;

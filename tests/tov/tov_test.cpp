@@ -815,6 +815,8 @@ TEST_F(Tov, LeakReportAndSafeEnds) {
     std::string caption;
     EXPECT_EQ(LastBoxText(&caption), U8(u8"WAVEデータが 2 個保持されています。"));
     EXPECT_EQ(caption, "TOV40");
+    MSG msg;  // unlike the older generation's, the hidden window's end leaves the host's loop
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     TOV_End();  // a second end reports nothing again
     EXPECT_EQ(TOV_Task(), 0);
     EXPECT_EQ(WynPlat_MessageBoxCount(), boxes + 1);

@@ -33,9 +33,12 @@
 //                                along y
 //   twin <sides>                 a low-detail twin beside the layer: "Lod" + its name, switched
 //                                off, its round shapes with <sides> sides
-// Layer names are matched by prefix without regard to case, so a name that begins another
-// name of the same file is warned about; with -strict (models whose parts the game looks up by
-// name) it is an error.
+// Layer names are matched by prefix without regard to case, and a search walks the tree parent
+// first, children in order: a name that begins another name of the same file is warned about
+// when the other comes first, so that a search for it from the top finds the other; with
+// -strict (models whose parts the game looks up by name) any such pair is an error. A name the
+// tree already holds is written with the layer library's number ("light.001"), and warned
+// about when a search from its parent would find the other layer instead.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -451,12 +454,18 @@ struct Builder {
         }
         tagKRNL* l = KRNL_CreateLayer(parent, name);
         if (!l) {
+            // The tree holds a layer whose name begins with this one: the layer library writes
+            // it with a number ("light.001"), which a search for the name from its parent still
+            // finds unless that parent already holds such a layer.
+            const bool hidden = KRNL_SearchLayer(parent, name) != nullptr;
             KRNL_CheckSameName(master, name);
-            std::fprintf(stderr,
-                         "%s: warning: layer %s is taken by a layer whose name begins with it; "
-                         "written as %s\n",
-                         file.c_str(), wanted.c_str(), name);
-            ++warnings;
+            if (hidden) {
+                std::fprintf(stderr,
+                             "%s: warning: layer %s is taken by a layer whose name begins with it "
+                             "under the same parent; written as %s\n",
+                             file.c_str(), wanted.c_str(), name);
+                ++warnings;
+            }
             l = KRNL_CreateLayer(parent, name);
         }
         names.push_back(std::string(wanted, 0, KRNL_NAMEMAX - 1));
@@ -535,10 +544,14 @@ struct Builder {
         if (d.twin > 0 && !twin) Build(master, parent, d, d.twin, true);
     }
 
+    // `names` are in the order the layers were made, which is the order a search visits them.
     void WarnPrefixes() {
         for (size_t i = 0; i < names.size(); ++i)
             for (size_t j = 0; j < names.size(); ++j) {
                 if (i == j || names[i].size() > names[j].size()) continue;
+                // A name met before the names it begins is found first; a name made twice has
+                // had its warning where the second was renamed.
+                if (!strict && (i < j || names[i].size() == names[j].size())) continue;
                 if (strncasecmp(names[i].c_str(), names[j].c_str(), names[i].size()) == 0) {
                     std::fprintf(stderr,
                                  "%s: %s: layer name %s begins %s; a search for the first may "

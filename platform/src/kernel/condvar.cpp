@@ -12,7 +12,11 @@ using namespace wyn;
 
 namespace {
 
-uintptr_t& Generation(PCONDITION_VARIABLE cv) { return *reinterpret_cast<uintptr_t*>(&cv->Ptr); }
+// The generation is kept in the variable's one pointer-sized word, as a number.
+uintptr_t Generation(PCONDITION_VARIABLE cv) { return reinterpret_cast<uintptr_t>(cv->Ptr); }
+void NextGeneration(PCONDITION_VARIABLE cv) {
+    cv->Ptr = reinterpret_cast<PVOID>(reinterpret_cast<uintptr_t>(cv->Ptr) + 1);
+}
 
 }  // namespace
 
@@ -47,7 +51,7 @@ BOOL WINAPI SleepConditionVariableCS(PCONDITION_VARIABLE cv, PCRITICAL_SECTION c
 void WINAPI WakeAllConditionVariable(PCONDITION_VARIABLE cv) {
     if (!cv) return;
     std::lock_guard<std::mutex> k(clock::KernelLock());
-    ++Generation(cv);
+    NextGeneration(cv);
     clock::NotifyLocked();
 }
 

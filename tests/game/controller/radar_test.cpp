@@ -140,7 +140,9 @@ TEST_F(Radar, LabelsFollowTheirStripAndStayInside) {
     Plane(9);
     DrawRadarLabel(9);
     for (int s = 0; s < kStripSlots; ++s) {
-        if (s != a.stripslot) EXPECT_STREQ(GetRadarLabel(s), "");
+        if (s != a.stripslot) {
+            EXPECT_STREQ(GetRadarLabel(s), "");
+        }
     }
 }
 

@@ -54,7 +54,7 @@ int PositionOf(int message) {
 // beside the docked radar, the windows shown, the radio, and the aircraft of the timetable start.
 void SetUpStage() {
     FrameHandles& f = Handles();
-    char path[MAX_PATH];
+    char path[MAX_PATH * 2];  // the program folder and the name
     std::snprintf(path, sizeof path, "%setc\\kabekabe.umz", f.homedir);
     tagCELL wallpaper = {};
     if (LoadPictureCell(path, &wallpaper)) {

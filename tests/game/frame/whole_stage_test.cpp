@@ -611,11 +611,11 @@ TEST_P(Course, PlayedWellItClearsByItsFlow) {
     size_t positions = 0;
     for (const auto& [speaker, said] : voices) positions += speaker <= 4;
     EXPECT_EQ(controllers.size(), positions) << "two positions shared a voice";
-    for (const auto& [speaker, said] : voices)
-        if (speaker > 4)
-            for (const std::string& v : said)
-                EXPECT_EQ(controllers.count(v), 0u)
-                    << "speaker " << speaker << " spoke as a position";
+    for (const auto& [speaker, said] : voices) {
+        if (speaker <= 4) continue;
+        for (const std::string& v : said)
+            EXPECT_EQ(controllers.count(v), 0u) << "speaker " << speaker << " spoke as a position";
+    }
 }
 
 TEST_P(Course, AnsweredSomeSecondsLateItStillClears) {

@@ -143,10 +143,11 @@ TEST_F(Scemake, SampleScriptsLoadOnlyScriptsTheBuildMakes) {
                     break;
             }
         }
-        for (const std::string& name : names)
-            if (!name.empty())
-                EXPECT_TRUE(fs::exists(mov / (name + ".sce")))
-                    << entry.path().filename() << " loads " << name;
+        for (const std::string& name : names) {
+            if (name.empty()) continue;
+            EXPECT_TRUE(fs::exists(mov / (name + ".sce")))
+                << entry.path().filename() << " loads " << name;
+        }
         ++scripts;
     }
     EXPECT_GE(scripts, 12);

@@ -133,8 +133,9 @@ TEST_F(WorldAirport, TheLightsTakeTheirFixedChipSlots) {
         tagKRNL* x = stack.back();
         stack.pop_back();
         for (int i = 0; i < x->layer; ++i) stack.push_back(x->child[i]);
-        if (x->count && x != l.rwlight && x != l.nlight)
+        if (x->count && x != l.rwlight && x != l.nlight) {
             EXPECT_LT(x->no + x->count, 8468 - 1000) << x->name;
+        }
     }
 }
 

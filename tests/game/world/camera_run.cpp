@@ -187,7 +187,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
     g_out = words[2];
     g_log = std::fopen((g_out + "/log.txt").c_str(), "w");
     if (!g_log) return 2;
-    FrameHandles& f = Handles();
     if (!StartGame(instance, "CAMERA_RUN", words[0], words[1])) {
         std::fprintf(stderr, "camera_run: the game does not start\n");
         return 1;

@@ -146,7 +146,9 @@ class CameraRun : public RunFolderTest {
             EXPECT_GT(Differ(view, panoramic), 2000) << what << ": not the panoramic view";
             // The followed aircraft in the middle third of the view (not from its own cockpit).
             const int middle = Differ(view, hidden, 800 / 3, 200 / 3, 2 * 800 / 3, 2 * 200 / 3);
-            if (m != 10) EXPECT_GT(middle, 0) << what << ": the aircraft is not in the middle";
+            if (m != 10) {
+                EXPECT_GT(middle, 0) << what << ": the aircraft is not in the middle";
+            }
         }
         // The panoramic view again: the same eye and angles as the first time.
         ASSERT_GE(frames.size(), size_t(70 + 14 * 40));

@@ -139,7 +139,9 @@ TEST_F(Cameras, EveryModeByTheTable) {
         SetCameraMode(1, 0);
         EXPECT_EQ(C().state, m.mode | CameraPhase(m.phase)) << what;
         EXPECT_EQ(C().object, 0) << what;
-        if (m.phase >= 0x30) EXPECT_EQ(C().count, 30) << what;
+        if (m.phase >= 0x30) {
+            EXPECT_EQ(C().count, 30) << what;
+        }
         const tagKRN3D offset = m.offset.x == -1 ? GetViewPoint(20).eye : m.offset;
         ExpectNear(C().offset, offset, 0, what + " offset");
         ExpectNear(C().target, m.target, 0, what + " target");
@@ -507,7 +509,9 @@ TEST_F(Cameras, RefusedChangesKeepTheView) {
         const CameraRecord was = C();
         EXPECT_EQ(SetCamera(c.code, c.slot, &v, &v, 0.0), c.taken) << std::hex << c.code;
         EXPECT_EQ(C().object, c.object) << std::hex << c.code;
-        if (!c.taken) EXPECT_EQ(C().state, was.state) << std::hex << c.code;
+        if (!c.taken) {
+            EXPECT_EQ(C().state, was.state) << std::hex << c.code;
+        }
         EXPECT_EQ(C().goaldist, was.goaldist) << "distance 0.0 keeps it";
     }
     // Code 0 keeps the mode; after reset (no mode) it is refused.

@@ -96,7 +96,9 @@ TEST_F(RainApron, RainLoadsSprayAndWaterSmokeIntoFixedSlots) {
 TEST_F(RainApron, ReleaseDeletesEverySlotItLoaded) {
     ReleaseGroundSupport();
     for (int slot = 0; slot < kObjectSlots; ++slot)
-        if (slot != kObjectAirport) EXPECT_EQ(G(slot).layer, nullptr) << slot;
+        if (slot != kObjectAirport) {
+            EXPECT_EQ(G(slot).layer, nullptr) << slot;
+        }
     for (const char* name : {"tag1", "gs_car2", "pc1", "ms2", "smk1", "smk4"})
         EXPECT_EQ(KRNL_SearchLayer(Root(), name), nullptr) << name;
     EXPECT_EQ(GetGroundParts().car[0][CAR_TOING], nullptr);
@@ -236,7 +238,10 @@ TEST_F(DryApron, ServiceCarEventsByPattern) {
     };
     for (const CarCase& c : cases) {
         const std::string what = "pattern " + std::to_string(c.pattern);
-        G(kSlotCar1) = ObjectRecord{G(kSlotCar1).used, G(kSlotCar1).layer};
+        ObjectRecord fresh{};  // the car as loaded: its slot and layer, nothing else
+        fresh.used = G(kSlotCar1).used;
+        fresh.layer = G(kSlotCar1).layer;
+        G(kSlotCar1) = fresh;
         ObjectRecord& a = Park(0, c.pattern, 0);
         a.link = 0;
         ASSERT_EQ(GroundEvent(0, 10), 1) << what;
@@ -506,7 +511,9 @@ TEST_F(DryApron, PuffShowsItsSixPatternsAndGoes) {
         const int expect = counter < 48 ? counter / 8 : -1;
         ASSERT_EQ(ShownPattern(0), expect) << "tick " << tick;
         ASSERT_EQ(s.kind, counter < 48 ? 1 : 0) << "tick " << tick;
-        if (counter == 48) EXPECT_EQ(tick, 47);
+        if (counter == 48) {
+            EXPECT_EQ(tick, 47);
+        }
     }
     EXPECT_EQ(s.state, 0);
     // A paused frame redraws the current pattern without advancing.
@@ -719,9 +726,10 @@ TEST_F(DryApron, CargoRunsStepEverySixtyTicks) {
         ASSERT_EQ(car.kind, c.start);
         for (int tick = 1; tick <= c.length; ++tick) {
             GroundSupportMain(1);
-            if (tick < c.length)
+            if (tick < c.length) {
                 ASSERT_EQ(car.kind, c.start + 10 * std::min(tick / 60, 9))
                     << c.start << " tick " << tick;
+            }
         }
         EXPECT_EQ(car.kind, 0) << c.start;
         EXPECT_EQ(car.count, 0) << c.start;

@@ -1,6 +1,6 @@
 // Layer files into object slots: the low-detail twin "simple", the aircraft model's lighter
-// ".pl3", a file that cannot be loaded, a root name with no unique form left, and the release
-// of a slot.
+// ".pl3", a file that cannot be loaded (alone, and among the ground-support objects), a root
+// name with no unique form left, and the release of a slot.
 #include "world_fixture.h"
 
 namespace {
@@ -47,6 +47,32 @@ TEST_F(WorldLoaders, AFileThatCannotBeLoadedAsksForTheStageToEnd) {
     // The empty root layer stays until the stage's layers go.
     ASSERT_EQ(Root()->layer, 1);
     EXPECT_STREQ(Root()->child[0]->name, "SKYLAYER");
+}
+
+// Ground-support set-up loads every object in turn: a file that is missing has its box (one
+// per object) and asks for the stage's end, and the objects after it are still loaded.
+TEST_F(WorldLoaders, GroundSupportLoadsOnPastAMissingFile) {
+    Put("gs/tag2/tag.plm", worldtest::LayerText("tug", 1));
+    Put("gs/gs_car/gs_car.plm", worldtest::LayerText("car", 1));
+    Put("gs/ms/ms.plm", worldtest::LayerText("marshal", 1));
+    Put("etc/smoke.plm", worldtest::LayerText("smoke", 1));
+    GetScenarioHeader() = ScenarioHeader{};  // a dry day: the smoke puffs
+    const int boxes = WynPlat_MessageBoxCount();
+    SetupGroundSupport();
+    ASSERT_EQ(WynPlat_MessageBoxCount(), boxes + 2) << "one box for each of pc1 and pc2";
+    char caption[128], text[1024];
+    WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text);
+    EXPECT_STREQ(caption, reinterpret_cast<const char*>(u8"ファイルが見つかりません"));
+    EXPECT_EQ(std::string(text), std::string(Handles().homedir) + "gs\\pc\\pc.plm");
+    EXPECT_EQ(GetGamePhase(), GAMEPHASE_EXIT);
+    for (int slot : {44, 45}) EXPECT_EQ(Obj(slot).layer, nullptr) << slot;
+    // The marshallers and the smoke come after the passenger cars.
+    for (int slot : {30, 31, 32, 33, 46, 47, 60, 61}) {
+        EXPECT_EQ(Obj(slot).used, 1) << slot;
+        ASSERT_NE(Obj(slot).layer, nullptr) << slot;
+        EXPECT_EQ(Obj(slot).layer->sw, 0) << slot;
+    }
+    ReleaseGroundSupport();
 }
 
 TEST_F(WorldLoaders, NoUniqueRootNameLeftFailsBothLoaders) {

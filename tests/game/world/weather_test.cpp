@@ -284,7 +284,9 @@ TEST_F(Smoke, LayerOfParkedParticlesInThreeTurns) {
         ASSERT_TRUE(Parked(P(i))) << i;
         EXPECT_EQ(P(i).htex, 0u) << i;
         // Neighbours never show the texture turned the same way.
-        if (i > 0) EXPECT_NE(P(i).x[0], P(i - 1).x[0]) << i;
+        if (i > 0) {
+            EXPECT_NE(P(i).x[0], P(i - 1).x[0]) << i;
+        }
         const double x0 = P(i).x[0];
         ++turns[x0 == 0.01 ? 0 : x0 == 0.5 ? 1 : 2];
         EXPECT_EQ(P(i).x[1], x0 == 0.01 ? 0.5 : x0 == 0.5 ? 0.99 : 0.01) << i;
@@ -431,7 +433,9 @@ TEST(WindSway, HeightSway) {
         for (int t = 0; t < 1800; ++t) {
             ASSERT_LE(std::fabs(WindSway(a, t, 1010)), 0.5) << a << " " << t;
             ASSERT_LE(std::fabs(WindSway2(a, t, 1010)), 2.0) << a << " " << t;
-            if (a >= 8) ASSERT_EQ(WindSway(a, t, 700), WindSway(a - 8, t, 700));
+            if (a >= 8) {
+                ASSERT_EQ(WindSway(a, t, 700), WindSway(a - 8, t, 700));
+            }
         }
 }
 

@@ -224,9 +224,13 @@ TEST_F(DirectSound, BuffersAreHeardAtTheirRateVolumeAndPosition) {
         const size_t repeats = bytes.size() / c.bytes.size();
         IDirectSoundBuffer* b = Buffer(c.rate, c.bits, c.channels, bytes);
         ASSERT_NE(b, nullptr) << c.name;
-        if (c.frequency) EXPECT_EQ(b->SetFrequency(c.frequency), DS_OK) << c.name;
+        if (c.frequency) {
+            EXPECT_EQ(b->SetFrequency(c.frequency), DS_OK) << c.name;
+        }
         EXPECT_EQ(b->SetVolume(c.volume), DS_OK) << c.name;
-        if (c.start) EXPECT_EQ(b->SetCurrentPosition(c.start), DS_OK) << c.name;
+        if (c.start) {
+            EXPECT_EQ(b->SetCurrentPosition(c.start), DS_OK) << c.name;
+        }
         ASSERT_EQ(b->Play(0, 0, 0), DS_OK) << c.name;
         WynPlat_AdvanceClock(10000);
         DWORD status = 1;

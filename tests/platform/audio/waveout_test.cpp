@@ -79,7 +79,9 @@ TEST_F(WaveOut, OpensTheFormatsItPlays) {
         EXPECT_EQ(waveOutOpen(&h, c.device, &c.f, reinterpret_cast<DWORD_PTR>(hwnd_), 0, c.flags),
                   c.want)
             << c.name;
-        if (h) EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR) << c.name;
+        if (h) {
+            EXPECT_EQ(waveOutClose(h), MMSYSERR_NOERROR) << c.name;
+        }
     }
     WAVEFORMATEX f = Format(22050, 2, 8);
     EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &f, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);

@@ -231,8 +231,9 @@ TEST_F(HandOver, TheFrontEndSaysWhenTheSettingsWereNotSaved) {
             ReadText(dir / "boxes.log").find(U8(u8"環境設定: 設定は保存されていません。")) !=
             std::string::npos;
         EXPECT_EQ(said, c.message) << Diagnosis();
-        if (!c.blocked && !c.message)
+        if (!c.blocked && !c.message) {
             EXPECT_NE(ReadText(dir / "CONFIG.INI").find("atc=80"), std::string::npos);
+        }
     }
 }
 
