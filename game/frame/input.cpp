@@ -13,8 +13,7 @@ constexpr int kHighlightPattern = 200;
 constexpr int kSelectedLevel = 14;
 constexpr int32_t kSelectedTint = 0x1f;
 constexpr int kStripSlotSprites = 16;  // strip sprites 16-19 hold no strip
-constexpr int kModeIcon = 74;          // 74-78 the radio's position icons
-constexpr int kRadioPanel = 79;
+constexpr int kModeIcon = 74;          // 74-78 the radio's position icons, 79 its panel
 constexpr int kMenuSprite = 90;
 constexpr int kPauseCameraMove = 60;
 enum Se { SE_MENU = 5, SE_STRIP = 6 };

@@ -147,7 +147,7 @@ bool Fill(OPENFILENAMEA* o, std::string path) {
 
 // ---- the chooser ----
 
-constexpr int kDirLabel = 10, kFiles = 11, kFilters = 12;
+constexpr int kFiles = 11, kFilters = 12;  // 10 is the folder's label
 
 struct Chooser {
     OPENFILENAMEA* ofn;

@@ -20,7 +20,7 @@ void ProbeCpuid(WynCpuInfo* info) {
     info->vendor[12] = '\0';
     if (a >= 1 && __get_cpuid(1, &a, &b, &c, &d)) info->sse = (d >> 25) & 1;
     // The extended leaf is only asked when the processor says it has it.
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000001u &&
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000001u &&
         __get_cpuid(0x80000001u, &a, &b, &c, &d))
         info->amd3dnow = (d >> 31) & 1;
 #else

@@ -151,12 +151,12 @@ class Device final : public Counted<IDirect3DDevice2> {
         return D3D_OK;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) override {
-        if (!value || state <= 0 || state >= kStates) return DDERR_INVALIDPARAMS;
+        if (!value || !KnownState(state)) return DDERR_INVALIDPARAMS;
         *value = states_[state];
         return D3D_OK;
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
-        if (state <= 0 || state >= kStates) return DDERR_INVALIDPARAMS;
+        if (!KnownState(state)) return DDERR_INVALIDPARAMS;
         states_[state] = value;
         return D3D_OK;
     }
@@ -179,6 +179,11 @@ class Device final : public Counted<IDirect3DDevice2> {
     }
 
     static constexpr int kStates = 64;
+    // Callers may pass any number as a state: compared as a number, not as the enumeration.
+    static bool KnownState(D3DRENDERSTATETYPE state) {
+        const long n = static_cast<long>(state);
+        return n > 0 && n < kStates;
+    }
     Direct3D* d3d_;
     Surface* target_;
     bool hardware_;
