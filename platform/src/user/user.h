@@ -171,6 +171,9 @@ std::vector<HWND> TopLevelWindows();
 void ActivateFromInput(HWND top);
 // A window of `q`'s thread that waits for WM_PAINT (parents before children).
 HWND FindPaintWindow(const Queue* q, HWND filter);
+// The display could not make the native window of top-level window `h`: it is no longer
+// visible (on whichever thread the display found out).
+void NativeWindowFailed(HWND h);
 // The thread that pumps the display (the first to create a window).
 void NoteDisplayThread(DWORD threadId);
 bool IsDisplayThread();

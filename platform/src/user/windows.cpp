@@ -212,6 +212,11 @@ DirtyPartScope::DirtyPartScope(HWND h, const RECT& part) {
 }
 DirtyPartScope::~DirtyPartScope() { wyn::CurrentIdentity().scopeWindow = nullptr; }
 
+void NativeWindowFailed(HWND h) {
+    std::lock_guard<std::recursive_mutex> lk(WindowLock());
+    if (auto w = FindWindowRecord(h)) w->style &= ~WS_VISIBLE;
+}
+
 void MarkDirty(HWND h) {
     wyn::ThreadIdentity& me = wyn::CurrentIdentity();
     if (h && h == me.scopeWindow) {
@@ -582,7 +587,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     CallWindow(h, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
     OnWindowCreated(h);
     PublishToOthers(h, false);
-    if (style & WS_VISIBLE) ShowWindow(h, (style & WS_MINIMIZE) ? SW_SHOWMINNOACTIVE : SW_SHOW);
+    if (style & WS_VISIBLE) {
+        ShowWindow(h, (style & WS_MINIMIZE) ? SW_SHOWMINNOACTIVE : SW_SHOW);
+        // A window asked for visible that the display could not show is no window the caller
+        // can use.
+        if (!(style & WS_CHILD) && IsWindow(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE)) {
+            DestroyWindow(h);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
     return IsWindow(h) ? h : nullptr;
 }
 
@@ -734,6 +748,8 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
         if (nowVisible && !wasVisible) MarkNeedsPaint(*w, nullptr, true);
         SyncNative(*w);
         MarkParentDirty(*w);
+        // The display could not show it: it stays hidden.
+        activate = activate && (w->style & WS_VISIBLE);
     }
     if (!wasVisible) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
@@ -816,7 +832,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (!(flags & SWP_NOSENDCHANGING))
         CallWindow(h, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!IsWindow(h)) return FALSE;
-    bool activate = false;
+    bool activate = false, failed = false;
     {
         std::lock_guard<std::recursive_mutex> lk(WindowLock());
         RECT oldClient = ClientRectOf(*w);
@@ -849,12 +865,15 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
             MarkNeedsPaint(*w, nullptr, true);
         SyncNative(*w);
         MarkParentDirty(*w);
-        activate = (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !IsChild(*w);
+        // The display could not show it: it stays hidden, and the caller is told.
+        failed = (wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
+        activate =
+            (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !IsChild(*w) && !failed;
     }
     CallWindow(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (wp.flags & SWP_SHOWWINDOW) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
-    return TRUE;
+    return failed ? FALSE : TRUE;
 }
 
 BOOL WINAPI MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {
