@@ -113,6 +113,8 @@ std::shared_ptr<Queue> QueueOfThread(DWORD threadId);
 LRESULT CallWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts into the queue of the window's thread. False for unknown windows or dead threads.
 bool PostToWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes the mouse presses (button downs and double clicks) for `windows` out of `q`.
+void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>& windows);
 
 // Non-client insets of a window with `style`: left, top, right, bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle);

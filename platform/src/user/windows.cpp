@@ -123,6 +123,25 @@ void Activate(HWND h, WPARAM how) {
 
 void DestroyTree(HWND h);
 
+// A hidden window shows nothing a click could choose: the presses its program has not taken
+// yet for it and its children are dropped, so that what it shows next (a menu shown again)
+// does not take them for a choice of its own. Called without the window lock.
+void DropPressesOfHidden(HWND h) {
+    std::vector<HWND> tree{h};
+    std::vector<std::shared_ptr<Queue>> queues;
+    {
+        std::lock_guard<std::recursive_mutex> lk(WindowLock());
+        for (size_t i = 0; i < tree.size(); ++i) {
+            auto w = FindWindowRecord(tree[i]);
+            if (!w) continue;
+            if (w->queue && std::find(queues.begin(), queues.end(), w->queue) == queues.end())
+                queues.push_back(w->queue);
+            tree.insert(tree.end(), w->children.begin(), w->children.end());
+        }
+    }
+    for (const auto& q : queues) DropQueuedPresses(q, tree);
+}
+
 }  // namespace
 
 void Surface::Resize(int nw, int nh) {
@@ -719,7 +738,7 @@ BOOL WINAPI IsWindowVisible(HWND h) {
 BOOL WINAPI ShowWindow(HWND h, int cmd) {
     auto w = FindWindowRecord(h);
     if (!w) return FALSE;
-    bool wasVisible, activate = false;
+    bool wasVisible, activate = false, hidden = false;
     {
         std::lock_guard<std::recursive_mutex> lk(WindowLock());
         wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -750,7 +769,9 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
         MarkParentDirty(*w);
         // The display could not show it: it stays hidden.
         activate = activate && (w->style & WS_VISIBLE);
+        hidden = wasVisible && !(w->style & WS_VISIBLE);
     }
+    if (hidden) DropPressesOfHidden(h);
     if (!wasVisible) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
     return wasVisible ? TRUE : FALSE;
@@ -832,7 +853,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (!(flags & SWP_NOSENDCHANGING))
         CallWindow(h, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!IsWindow(h)) return FALSE;
-    bool activate = false, failed = false;
+    bool activate = false, failed = false, hidden = false;
     {
         std::lock_guard<std::recursive_mutex> lk(WindowLock());
         RECT oldClient = ClientRectOf(*w);
@@ -855,7 +876,10 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
             }
         }
         if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-        if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+        if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
+            w->style &= ~WS_VISIBLE;
+            hidden = true;
+        }
         ResizeSurface(*w);
         RECT nc = ClientRectOf(*w);
         bool sized = (nc.right - nc.left) != (oldClient.right - oldClient.left) ||
@@ -870,6 +894,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
         activate =
             (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !IsChild(*w) && !failed;
     }
+    if (hidden) DropPressesOfHidden(h);
     CallWindow(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (wp.flags & SWP_SHOWWINDOW) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
