@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and
-# builds the tree. Environment: BUILD_DIR (default build), WYN_SANITIZE=1 for the sanitizer
-# build, WYN_FUZZ=1 for the libFuzzer build (clang).
+# builds the tree, or only the targets named as arguments (run.sh: program_folder).
+# Environment: BUILD_DIR (default build), WYN_SANITIZE=1 for the sanitizer build, WYN_FUZZ=1
+# for the libFuzzer build (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,5 +50,5 @@ if [ "${WYN_FUZZ:-0}" = 1 ]; then
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 cmake -S . -B "$BUILD_DIR" "${opts[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"}
 echo "$BUILD_DIR" > .last-build-dir

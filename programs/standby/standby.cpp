@@ -45,38 +45,56 @@ bool g_retired;
 
 int CheckLanguage() { return StandBy_IsJapanese(); }
 
-// Posted by the watch below while a wait is over; nothing else sends it.
+// Posted by the watch below; nothing else sends it. wParam tells why.
 constexpr UINT kWakeMessage = WM_APP + 0x86;
+constexpr WPARAM kWakeWaitOver = 0;      // the wait after a hand-over is over
+constexpr WPARAM kWakeStarterEnded = 1;  // the program that started this one has ended
 
 struct Watch {
     HWND window = nullptr;
-    std::atomic<DWORD> since{0};  // the start, then the end of the last hand-over
+    pid_t starter = 0;  // the program that started this one: its parent
+    std::atomic<bool> handedOver{false};
+    std::atomic<DWORD> since{0};  // the end of the last hand-over
     int stop[2] = {-1, -1};       // a pipe: a byte in it ends the watch at once
     pthread_t thread{};
     bool running = false;
 };
 Watch g_watch;
 
-// Whether a wait of the window is over: kHandOverWaitMs since its start or, once it has handed
-// over, since the end of the hand-over.
-bool WaitOver() { return GetTickCount() - g_watch.since.load() >= standby::kHandOverWaitMs; }
+// Whether the program that started this one has ended: this one then has another parent.
+bool StarterEnded() { return getppid() != g_watch.starter; }
+
+// Whether the wait after the last hand-over, kHandOverWaitMs of the process clock from its end,
+// is over.
+bool WaitOver() {
+    return g_watch.handedOver.load() &&
+           GetTickCount() - g_watch.since.load() >= standby::kHandOverWaitMs;
+}
 
 // The window looks at the time only when a message arrives, and a hidden one gets none: this
-// watch looks at the process clock every 50 ms of real time and, while a wait is over, wakes
-// the message loop. A timer would set a deadline on the clock, which on the virtual clock
-// moves time on at once while the window waits for another program.
+// watch looks every 50 ms of real time and wakes the message loop once the program that
+// started the window has ended (the hand-over it owes can no longer come) and, after a
+// hand-over, while its wait is over. A timer would set a deadline on the clock, which on the
+// virtual clock moves time on at once while the window waits for another program.
 void* WatchClock(void*) {
     pollfd p{g_watch.stop[0], POLLIN, 0};
+    bool starterTold = false;
     for (;;) {
         const int r = poll(&p, 1, 50);
         if (r > 0 || (r < 0 && errno != EINTR)) return nullptr;
-        if (WaitOver()) PostMessageA(g_watch.window, kWakeMessage, 0, 0);
+        // Posted after the end was seen: a STANDBY_RUN the starter posted before it ended is
+        // ahead of it in the queue.
+        if (!starterTold && StarterEnded()) {
+            starterTold = true;
+            PostMessageA(g_watch.window, kWakeMessage, kWakeStarterEnded, 0);
+        }
+        if (WaitOver()) PostMessageA(g_watch.window, kWakeMessage, kWakeWaitOver, 0);
     }
 }
 
-void StartWatch(HWND window, DWORD t0) {
+void StartWatch(HWND window) {
     g_watch.window = window;
-    g_watch.since = t0;
+    g_watch.handedOver = false;
     g_watch.running = pipe2(g_watch.stop, O_CLOEXEC) == 0 &&
                       pthread_create(&g_watch.thread, nullptr, WatchClock, nullptr) == 0;
 }
@@ -209,6 +227,7 @@ LRESULT CALLBACK WndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             Dim();
             if (g_command[0]) RunExec(g_command);
             g_watch.since = GetTickCount();  // the wait for a close starts now
+            g_watch.handedOver = true;
             InvalidateRect(h, nullptr, FALSE);
             UpdateWindow(h);
             if (g_retired) DestroyWindow(h);
@@ -243,6 +262,8 @@ void ReportTooLong() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
+    // Taken first: the starter waits for the window, so it is still there.
+    g_watch.starter = getppid();
     if (FindWindowA(STANDBY_CLASS, nullptr)) return -1;
     g_bitmap = nullptr;
     g_window = g_processWindow = nullptr;
@@ -293,13 +314,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
     UpdateWindow(g_window);
 
     DWORD t0 = GetTickCount();
-    StartWatch(g_window, t0);
+    StartWatch(g_window);
     bool selfClosed = false;
     MSG msg{};
     BOOL got;
     while ((got = GetMessageA(&msg, nullptr, 0, 0)) != 0 && got != -1) {
-        // A wake from before the last hand-over: its wait is not over.
-        if (msg.hwnd == g_window && msg.message == kWakeMessage && !WaitOver()) continue;
+        if (msg.hwnd == g_window && msg.message == kWakeMessage) {
+            // The program that started the window ended without handing over: nothing is left
+            // to cover. While it runs the window waits, however long its player takes.
+            if (msg.wParam == kWakeStarterEnded) {
+                if (!g_launched && !g_launching) DestroyWindow(g_window);
+                continue;
+            }
+            // A wake from before the last hand-over: its wait is not over.
+            if (!WaitOver()) continue;
+        }
         // No timer: the time is looked at only when a message arrives. A STANDBY_RUN that
         // arrives late is handled before the window closes, so the hand-over still happens.
         bool run = msg.hwnd == g_window && IsRun(msg.message, msg.wParam, msg.lParam);
@@ -314,10 +343,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
             selfClosed = true;
             SelfClose();
         }
-        // The hand-over never came within its wait: nothing is left to cover.
-        if (!g_launched && !g_launching && IsWindow(g_window) &&
-            GetTickCount() - t0 >= standby::kHandOverWaitMs)
-            DestroyWindow(g_window);
     }
     StopWatch();
     DeleteObject(g_bitmap);

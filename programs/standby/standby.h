@@ -11,9 +11,10 @@ namespace standby {
 constexpr DWORD kSelfCloseMs = 8000;
 // The longest wait, on the process clock, for a launched program to open its window.
 constexpr DWORD kLaunchWaitMs = 20000;
-// The longest the window waits, on the process clock from its start, for the STANDBY_RUN
-// that hands over: a hand-over that never comes must not leave it behind (hidden, once it
-// has closed itself) for ever.
+// After a hand-over, the longest the window waits on the process clock for the launched
+// program to close it; then the first message closes it. Before a hand-over it waits as long
+// as the program that started it runs (its player may take any time to answer), and leaves
+// when that program has ended without handing over.
 constexpr DWORD kHandOverWaitMs = 20000;
 
 struct CommandSplit {

@@ -68,15 +68,17 @@ class ChildProcesses {
     // The exit code of `pid` (-1000 when a signal ended it), or -1 when it has not ended within
     // 60 s of real time: a generous bound for a loaded machine.
     int Wait(pid_t pid) {
-        for (int i = 0; i < 60000; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(running_, pid);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-            }
-            usleep(1000);
-        }
-        return -1;
+        const int status = WaitStatus(pid, 60000);
+        if (status == -1) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    }
+
+    // The shell's code for the end of `pid`: its exit code, or 128 + the signal that ended it;
+    // -1 when it has not ended within `ms` milliseconds of real time.
+    int WaitShellCode(pid_t pid, int ms) {
+        const int status = WaitStatus(pid, ms);
+        if (status == -1) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     // Kills what is still running.
@@ -89,5 +91,18 @@ class ChildProcesses {
     }
 
   private:
+    // The wait status of `pid`, or -1 when it has not ended within `ms` of real time.
+    int WaitStatus(pid_t pid, int ms) {
+        for (int i = 0; i < ms; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(running_, pid);
+                return status;
+            }
+            usleep(1000);
+        }
+        return -1;
+    }
+
     std::vector<pid_t> running_;
 };

@@ -2,7 +2,8 @@
 // child.txt in the runtime folder (with WYN_CHILD_NOTES=winmain also its WinMain's), then either
 // opens a window of class "StandbyTestChild" (a green client area, photographed to child.png in the
 // runtime folder) and runs until it is closed, or, when its command line holds "nowin", never opens
-// one and ends once the stand-by window is gone.
+// one and ends once the stand-by window is gone; with "starter" it starts the stand-by window
+// itself and ends without handing over.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include <windows.h>
 #include <wynplat.h>
+
+#include "standby_client.h"
 
 namespace {
 
@@ -55,6 +58,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int show) {
             notes && std::strstr(notes, "winmain"))
             std::fprintf(f, "{%s}\n", winMainLine);
         std::fclose(f);
+    }
+    // "starter": starts the stand-by window with this program as the one to launch, then ends
+    // without handing over.
+    if (std::strstr(line, "starter")) {
+        char self[1024];
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        return StandBy_Start(self, "never") ? 0 : 1;
     }
     if (std::strstr(line, "nowin")) {
         // Real time, whatever the inherited clock: this stands for a program busy elsewhere.

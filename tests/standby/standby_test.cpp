@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -391,6 +392,39 @@ TEST_F(StandBy, AChildThatNeverOpensAWindowEndsTheBoundedWait) {
     EXPECT_EQ(StandBy_End(), 1);
 }
 
+// A program that starts the stand-by window and ends without handing over (a front-end that
+// failed on its way out): the window leaves once it has ended, on the virtual clock too, where
+// no wait of its own could run out.
+TEST_F(StandBy, AStarterThatEndsWithoutHandingOverMakesItLeave) {
+    VirtualStandby();
+    const std::string log = runtime + "/process.log";
+    setenv("WYN_PROCESS_LOG", log.c_str(), 1);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = std::string(Child()) + " starter";
+    ASSERT_TRUE(CreateProcessA(Child(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    ASSERT_EQ(code, 0u) << "the starter saw the stand-by window appear";
+    EXPECT_TRUE(WaitServing([] { return !FindWindowA(STANDBY_CLASS, nullptr); }, 45000))
+        << "the window left after its starter ended";
+    auto standbyEnd = [&log] {
+        std::ifstream f(log);
+        for (std::string l; std::getline(f, l);)
+            if (l.find(" end standby ") != std::string::npos) return l;
+        return std::string();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !standbyEnd().empty(); }, 30000)) << "standby ended";
+    EXPECT_EQ(standbyEnd().substr(standbyEnd().rfind(' ')), " 0");
+    EXPECT_EQ(ChildLines(), std::vector<std::string>{"[" + line + "]"})
+        << "only the starter ran; nothing was launched";
+}
+
 TEST_F(StandBy, ASecondRunWhileWaitingDoesNotLaunchAgain) {
     VirtualStandby();
     ASSERT_EQ(StandBy_Start(Child(), "nowin"), 1);
@@ -523,23 +557,31 @@ TEST_F(StandByClock, AnIdleWindowOutlivesItsTimeAndTheNextMessageClosesIt) {
     EXPECT_FALSE(IsWindow(window));
 }
 
-// The hand-over that never comes: once its wait is over (20 s of its clock) the window leaves,
-// whether it is still shown, without any message, or hidden after closing itself at 8 s.
-TEST_F(StandByClock, WithoutAHandOverItLeavesOnceItsWaitIsOver) {
+// The player answers the front-end's START box late: while the program that started the
+// window runs, the window waits for the hand-over, shown with no message at all or hidden after
+// closing itself at 8 s, and a STANDBY_RUN 40 s after it appeared still starts the program.
+TEST_F(StandByClock, WhileItsStarterRunsItWaitsForALateHandOver) {
     for (bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "hidden after its self-close" : "shown, no message at all");
-        Run("");
+        std::remove((runtime + "/child.txt").c_str());
+        Run(std::string(Child()) + " nowin");
         WynPlat_AdvanceClock(9000 * 1000);
         if (hidden) {
             ASSERT_TRUE(PostMessageA(window, WM_MOUSEMOVE, 0, 0));
             ASSERT_TRUE(WaitServing([this] { return !IsWindowVisible(window); }));
         }
-        WynPlat_AdvanceClock(10000 * 1000);
+        WynPlat_AdvanceClock(31000 * 1000);
+        // Messages after 40 s, and 50 ms of real time for the watch to look.
+        ASSERT_TRUE(PostMessageA(window, WM_MOUSEMOVE, 0, 0));
         SendMessageA(window, WM_NULL, 0, 0);
-        EXPECT_TRUE(IsWindow(window)) << "19 s: still waiting";
-        WynPlat_AdvanceClock(1500 * 1000);
-        EXPECT_TRUE(WaitServing([this] { return !IsWindow(window); })) << "gone after 20 s";
-        EXPECT_EQ(Ended(), 0u);
+        usleep(200000);
+        SendMessageA(window, WM_NULL, 0, 0);
+        ASSERT_TRUE(IsWindow(window)) << "40 s: still waiting for the hand-over";
+        EXPECT_TRUE(ChildLines().empty());
+        ASSERT_TRUE(PostMessageA(window, WM_COMMAND, STANDBY_RUN_ID, STANDBY_RUN_ID));
+        EXPECT_EQ(Ended(), 0u) << "handed over, then closed";
+        EXPECT_TRUE(WaitServing([&] { return !ChildLines().empty(); }));
+        EXPECT_EQ(ChildLines(), std::vector<std::string>{"[ nowin]"});
         CloseHandle(thread);
         thread = nullptr;
     }

@@ -17,6 +17,10 @@ bool Load() {
     all = all && g_sdl.name != nullptr;
     WYN_SDL_FUNCTIONS(WYN_SDL_BIND)
 #undef WYN_SDL_BIND
+    // Before any part of it starts: its handlers would turn SIGINT and SIGTERM into a quit
+    // event that no program of the set asks for, and Ctrl+C or a kill would end nothing. A
+    // program on a desktop ends on them as it does headless.
+    if (all) g_sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return all;
 }
 

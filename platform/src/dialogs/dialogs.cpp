@@ -812,9 +812,9 @@ INT_PTR wyn::dlg::RunDialog(HINSTANCE instance, const DialogDef& def, const std:
         at.x = std::max<LONG>(0, (around.left + around.right - (rc.right - rc.left)) / 2);
         at.y = std::max<LONG>(0, (around.top + around.bottom - (rc.bottom - rc.top)) / 2);
     }
-    HWND h = CreateWindowExA(WS_EX_DLGMODALFRAME, kDialogClass, def.caption.c_str(), style, at.x,
-                             at.y, rc.right - rc.left, rc.bottom - rc.top, ownerTop, nullptr,
-                             instance, nullptr);
+    HWND h = CreateWindowExA(WS_EX_DLGMODALFRAME | (def.topmost ? WS_EX_TOPMOST : 0), kDialogClass,
+                             def.caption.c_str(), style, at.x, at.y, rc.right - rc.left,
+                             rc.bottom - rc.top, ownerTop, nullptr, instance, nullptr);
     if (!h) {
         DeleteObject(d->font);
         return -1;

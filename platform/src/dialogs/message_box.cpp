@@ -147,6 +147,7 @@ int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type,
     DialogDef def;
     def.caption = caption ? caption : "Error";
     def.centered = true;
+    def.topmost = (type & MB_TOPMOST) != 0;
     def.cx = std::max(iconW + textW, buttonsW) + 2 * kMargin;
     int textH = std::max(lines * kLineH, box.icon ? kIconH : 0);
     def.cy = kMargin + textH + kMargin + kButtonH + kMargin;

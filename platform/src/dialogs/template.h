@@ -26,6 +26,7 @@ struct DialogDef {
     std::string face;
     DWORD style = 0;
     bool centered = false;  // over the middle of the owner's window, else of the screen
+    bool topmost = false;   // above every window that is not topmost (a box of MB_TOPMOST)
     std::vector<ControlDef> controls;
 };
 

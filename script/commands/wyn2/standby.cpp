@@ -16,15 +16,19 @@ constexpr WORD kSigNone[] = {0};
 VSKCMD_DEFINE_VERSION
 
 // Starts "standby.exe <program> <arguments>" and waits up to 3000 ms for its window; once it is
-// there the "START" box is shown over the script's window before the answer 1. A line the
-// stand-by window could not take (too long, or cut elsewhere) starts nothing and answers 0.
+// there the "START" box is shown before the answer 1, owned by the script's window and above
+// the topmost stand-by window: it is the window the player must answer. A line the stand-by
+// window could not take (too long, or cut elsewhere) starts nothing and answers 0.
 VSKCMD_EXPORT int WINAPI VSK_STANDBYSTART(tagVALUAREA* ctx, tagVALUEBLOCK* frame) {
     if (!VSKVAL_CheckArgument(ctx, "WYN2:StandbyStart", kSigStart, frame)) return 0;
     char program[VSK_BYTEBUF] = {}, arguments[VSK_BYTEBUF] = {};
     VSKVAL_ArgString(ctx, frame, 1, program);
     VSKVAL_ArgString(ctx, frame, 2, arguments);
     if (!StandBy_Start(program, arguments)) return ResultNumber(ctx, frame, 0);
-    MessageBoxA(ctx->hwnd, "START", "START", MB_OK);
+    // The stand-by window answers a message only from its message loop, which it enters once
+    // it is on the screen: the box shown after that comes above it.
+    if (HWND standby = FindWindowA(STANDBY_CLASS, nullptr)) SendMessageA(standby, WM_NULL, 0, 0);
+    MessageBoxA(ctx->hwnd, "START", "START", MB_OK | MB_TOPMOST);
     return ResultNumber(ctx, frame, 1);
 }
 

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -296,6 +299,65 @@ TEST_F(HandOver, UnderADisplayTheStandbyWindowIsPhotographed) {
     EXPECT_GT(light, 100) << "the stand-by picture, not a black window";
     EXPECT_TRUE(fs::exists(dir / "standby-00002.png"));
     EXPECT_TRUE(fs::exists(dir / "vsk33.png"));
+}
+
+// The names of the top-level windows on the X server, the topmost first.
+std::vector<std::string> XStacking() {
+    std::vector<std::string> names;
+    FILE* p = popen("xwininfo -root -children 2>/dev/null", "r");
+    if (!p) return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        const char* open = std::strchr(line, '"');
+        const char* close = open ? std::strchr(open + 1, '"') : nullptr;
+        if (open && close && std::strstr(line, "0x")) names.emplace_back(open + 1, close);
+    }
+    pclose(p);
+    return names;
+}
+
+// Under a display, on the real clock: the "START" box comes above the topmost stand-by window
+// as soon as both are on the screen (it is the window the player must answer), and the player
+// answers it 45 s into the run: the stand-by window, hidden after 8 s, still waits while the
+// front-end runs, and starts the game.
+TEST_F(HandOver, UnderADisplayTheStartBoxIsOnTopAndALateAnswerStartsTheGame) {
+    if (!DisplayThere()) GTEST_SKIP() << "no display";
+    if (std::system("command -v xwininfo >/dev/null") != 0) GTEST_SKIP() << "no xwininfo";
+    Script(kStartGame);
+    std::ofstream(dir / "replay-vsk33.txt") << "45000 key RETURN\n";
+    const pid_t vsk = StartVsk({{"WYN_HEADLESS", ""},
+                                {"WYN_BACKEND", "sdl"},
+                                {"WYN_CLOCK", ""},
+                                {"WYN_LANG", "en"},
+                                {"WYN_REPLAY", (dir / "replay-%p.txt").string()}});
+    ASSERT_NE(vsk, 0);
+    const std::string standby = "Please wait for a while.";
+    std::vector<std::string> stack;
+    auto at = [&stack](const std::string& name) {
+        return std::find(stack.begin(), stack.end(), name) - stack.begin();
+    };
+    auto listing = [&stack] {
+        std::string text;
+        for (const std::string& n : stack) text += "  \"" + n + "\"\n";
+        return text;
+    };
+    // Other cases may show boxes on the same display: the wait is for a "START" box above this
+    // case's stand-by window (the only one titled in English), which a box left under it
+    // never gives: it would show only once the stand-by window has hidden itself.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            stack = XStacking();
+            return at(standby) < static_cast<long>(stack.size()) && at("START") < at(standby);
+        },
+        60000))
+        << "the box above the stand-by window\n"
+        << listing() << Diagnosis();
+    fs::path noted = dir / "run" / "child.txt";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(noted) && fs::file_size(noted) > 0; }, 120000))
+        << "the game was not started" << Diagnosis();
+    EXPECT_EQ(Wait(vsk), 0) << Diagnosis();
+    EXPECT_EQ(GameLine(), "[ rjtt stage01]") << Diagnosis();
+    EXPECT_NE(ReadText(dir / "boxes.log").find("START: START"), std::string::npos) << Diagnosis();
 }
 
 // Under a display: the settings dialog on the desktop, photographed as the script leaves it.
