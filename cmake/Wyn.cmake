@@ -97,7 +97,7 @@ function(wyn_test name)
   if(A_TEST_PROGRAMS)
     set(dir ${WYN_TEST_BIN})
   endif()
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/runtime_folder_setup.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WYN_TEST_BIN}
@@ -121,10 +121,16 @@ function(wyn_test name)
 endfunction()
 
 # wyn_fuzz(name SOURCES <files...> [LIBS <libs...>] CORPUS <folder> [DEPENDS <targets...>])
-# A file reader's fuzz target: a libFuzzer program when WYN_FUZZ is on (clang), otherwise
-# a program that replays the seed corpus through the same entry point as an ordinary test.
+# A file reader's fuzz target: a libFuzzer program when WYN_FUZZ is on (clang), run for
+# WYN_FUZZ_SECONDS from its seed corpus as a test labelled fuzz; otherwise a program that
+# replays the seed corpus through the same entry point as an ordinary test.
+set(WYN_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target's test runs (WYN_FUZZ)")
 function(wyn_fuzz name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  set(env WYN_HEADLESS=1 WYN_PROGRAM_DIR=${WYN_BIN} WYN_RUNTIME_DIR=${CMAKE_BINARY_DIR}/run/${name})
+  if(WYN_SANITIZE OR WYN_FUZZ)
+    list(APPEND env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+  endif()
   if(WYN_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -132,14 +138,19 @@ function(wyn_fuzz name)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     # Every fuzz target of the tree is built, those in a folder left out of the build too.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL OFF)
+    set_property(GLOBAL APPEND PROPERTY WYN_FUZZ_TARGETS ${name})
+    # What the run finds new goes to a folder of the build (the first one named), never into
+    # the seeds.
+    set(found ${CMAKE_BINARY_DIR}/fuzz-found/${name})
+    file(MAKE_DIRECTORY ${found})
+    add_test(NAME ${name}.fuzz
+             COMMAND ${name} -max_total_time=${WYN_FUZZ_SECONDS} ${found} ${A_CORPUS}
+             WORKING_DIRECTORY ${WYN_BIN})
+    set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
   else()
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay.cpp)
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     add_test(NAME ${name}.replay COMMAND ${name} ${A_CORPUS} WORKING_DIRECTORY ${WYN_BIN})
-    set(env WYN_HEADLESS=1 WYN_PROGRAM_DIR=${WYN_BIN} WYN_RUNTIME_DIR=${CMAKE_BINARY_DIR}/run/${name})
-    if(WYN_SANITIZE)
-      list(APPEND env LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
-    endif()
     set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${env}")
   endif()
   set_target_properties(${name} PROPERTIES

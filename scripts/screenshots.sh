@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the README's pictures, docs/screenshots/*.png, from replays on the virtual clock: the
 # launcher's airliner scene, the script front-end's menu, the game in play (strips, radar, a
-# command menu) and two demo scenes. Each program runs in a real window on a virtual display of
-# its own (xvfb-run), so that child windows such as the docked radar are in the picture, in a
-# program folder of its own (the build's, linked; the ini files copied), so that the build stays
-# as it was. Run it after a change to the programs or the sample data:
+# command menu), the night stage and two demo scenes. Each program runs in a real window on a
+# virtual display of its own (xvfb-run), so that child windows such as the docked radar are in
+# the picture, in a program folder of its own (the build's, linked; the ini files copied), so
+# that the build stays as it was. Run it after a change to the programs or the sample data:
 #
 #   bash scripts/screenshots.sh [build folder [picture...]]
 #
-# The build folder defaults to build; naming pictures (launcher, menu, game, tour, review) makes
-# only those.
+# The build folder defaults to build; naming pictures (launcher, menu, game, night, tour,
+# review) makes only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build}/bin" && pwd)
@@ -19,7 +19,9 @@ work=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 folder=$work/bin
-mkdir -p "$folder" "$work/rt" "$work/windows" "$out"
+mkdir -p "$folder" "$work/windows" "$out"
+# The programs meet only in a runtime folder closed to other users.
+mkdir -m 700 "$work/rt"
 for entry in "$bin"/*; do
     case ${entry##*/} in
         krn2.ini | config.ini) cp "$entry" "$folder/" ;;
@@ -65,6 +67,13 @@ WYN_SCREENSHOT_EVERY=10 shot menu '2000 move 400 363\n4000 close\n' vsk33
 replay=$(sed -n '/^[0-9]/{s/[[:space:]]*#.*//;p}' \
     "$root/tests/game/frame/stages/rjtt/stage01.replay" | awk '$1 <= 256000')
 WYN_GAME_FRAME_MS=99 WYN_MSGBOX_ANSWERS=6 WYN_SCREENSHOT_EVERY=8 shot game "$replay\n257000 close\n" wyntower rjtt stage01
+
+# The night stage played by its replay until its first arrival, the emergency, rolls out on
+# 34L before the lit terminal, in the view that follows it (the replay clicked its strip last).
+replay=$(sed -n '/^[0-9]/{s/[[:space:]]*#.*//;p}' \
+    "$root/tests/game/frame/stages/rjtt/stage03.replay" | awk '$1 <= 261000')
+WYN_GAME_FRAME_MS=99 WYN_MSGBOX_ANSWERS=6 WYN_SCREENSHOT_EVERY=8 \
+    shot night "$replay\n262000 close\n" wyntower rjtt stage03
 
 # The demos: the spiral over the airport, and the fleet review as its second aircraft passes
 # the camera (their first window is the sound library's hidden one).

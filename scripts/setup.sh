@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs (only those missing), then configures and
 # builds the tree, or only the targets named as arguments (run.sh: program_folder).
 # Environment: BUILD_DIR (default build), WYN_SANITIZE=1 for the sanitizer build, WYN_FUZZ=1
-# for the libFuzzer build (clang).
+# for the libFuzzer build (clang: the fuzz targets and what they need, unless targets are named).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +48,7 @@ if [ "${WYN_FUZZ:-0}" = 1 ]; then
   BUILD_DIR=${BUILD_DIR/%build/build-fuzz}
   opts+=(-DWYN_FUZZ=ON -DWYN_TESTS=OFF -DWYN_BENCH=OFF
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  (($#)) || set -- fuzz_targets
 fi
 cmake -S . -B "$BUILD_DIR" "${opts[@]}" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"}

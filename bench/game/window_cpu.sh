@@ -22,7 +22,8 @@ trap 'rm -rf "$WORK"' EXIT
 measure() {
     local runtime=$WORK/rt-$1
     shift
-    mkdir -p "$runtime"
+    # The programs meet only in a runtime folder closed to other users.
+    mkdir -p -m 700 "$runtime"
     (
         cd "$BIN"
         export WYN_RUNTIME_DIR=$runtime WYN_REPLAY=$REPLAY WYN_GAME_FRAME_MS=99

@@ -1,8 +1,11 @@
 // The settings of config.ini and krn2.ini, and the window positions of [DISPLAYEX].
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
+
+#include <wynplat.h>
 
 #include "base/base.h"
 
@@ -78,11 +81,11 @@ DisplayLayout ReadDisplayLayout(const char* ini, int w, int h, int fw, int fh, i
 void WriteDisplayLayout(const char* ini, const DisplayLayout& now, int w, int h, int fw, int fh,
                         int winlayout) {
     const DisplayLayout stored = ReadDisplayLayout(ini, w, h, fw, fh, winlayout);
+    // The changed keys go to the file in one write, so that a crash part-way leaves the old
+    // layout or the new one, never windows of two layouts.
+    std::vector<std::pair<std::string, std::string>> changed;
     auto put = [&](const std::string& key, int value, int old) {
-        if (value == old) return;
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", value);
-        WritePrivateProfileStringA("DISPLAYEX", key.c_str(), text, ini);
+        if (value != old) changed.emplace_back(key, std::to_string(value));
     };
     put("w1x", now.w1.x, stored.w1.x);
     put("w1y", now.w1.y, stored.w1.y);
@@ -101,6 +104,10 @@ void WriteDisplayLayout(const char* ini, const DisplayLayout& now, int w, int h,
             put(n.ry, a.radar.y, b.radar.y);
         }
     }
+    std::vector<WynIniKey> keys;
+    for (const auto& [key, value] : changed)
+        keys.push_back({"DISPLAYEX", key.c_str(), value.c_str()});
+    if (!keys.empty()) WynPlat_WritePrivateProfileKeys(keys.data(), int(keys.size()), ini);
 }
 
 void ReadConfig() {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <wynplat.h>
+
 #include "base/base.h"
 
 namespace {
@@ -56,40 +58,34 @@ int SaveHighScore(int cleared) {
     CreateDirectoryA(path, nullptr);
     std::snprintf(path, sizeof path, "%sstage\\%s\\%s.ini", GetProgramFolder(), folder, stage);
 
-    // Every write is made, so that what can be kept is kept; one box says that some was not.
-    bool lost = false;
-    auto write = [&](const char* key, const char* value) {
-        if (!WritePrivateProfileStringA("Display", key, value, path)) lost = true;
-    };
-    bool wrote = false;
+    // The keys of the record go to the file in one write: a crash part-way leaves the old
+    // record or the new one, never a high score beside another score's code.
+    WynIniKey keys[3];
+    int count = 0;
     const HudNumbers& hud = GetHud();
     const uint32_t total = hud.score + hud.bonus;
+    char text[16], code[13];
     if (total > uint32_t(GetPrivateProfileIntA("Display", "highscore", 0, path))) {
-        char text[16];
         std::snprintf(text, sizeof text, "%d", int32_t(total));
-        write("highscore", text);
+        keys[count++] = {"Display", "highscore", text};
         const int spno = int(GetPrivateProfileIntA("Icon", "spno", 0, path));
         SYSTEMTIME now;
         GetSystemTime(&now);
-        char code[13];
         MakeScoreCode(code, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, spno / 100,
                       total);
-        write("password", code);
+        keys[count++] = {"Display", "password", code};
         GameTrace("highscore %u %s", total, code);
-        wrote = true;
     }
-    if (cleared) {
-        write(GetConfig().level ? "exstatus" : "status", "1");
-        wrote = true;
-    }
+    if (cleared) keys[count++] = {"Display", GetConfig().level ? "exstatus" : "status", "1"};
+    const bool lost = count > 0 && !WynPlat_WritePrivateProfileKeys(keys, count, path);
     if (lost) {
-        char text[sizeof path + 200];
-        std::snprintf(text, sizeof text,
+        char message[sizeof path + 200];
+        std::snprintf(message, sizeof message,
                       "ステージの記録をファイル【 %s 】に書き込めませんでした。\n"
                       "  フォルダーとファイルに書き込めるか確かめてください。",
                       path);
-        MessageBoxA(GetMainWindow(), text, kWarning, MB_OK);
+        MessageBoxA(GetMainWindow(), message, kWarning, MB_OK);
         return 0;
     }
-    return wrote ? 1 : 0;
+    return count > 0 ? 1 : 0;
 }

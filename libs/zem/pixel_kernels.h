@@ -248,14 +248,13 @@ ZEM_ALWAYS_INLINE typename W::u16 LoadSource(const uint16_t* s, int x) {
         // Mirrored: the register ends at pixel x and runs backward.
         std::memcpy(&v, s - x - (W::kLanes - 1), sizeof v);
         if constexpr (W::kLanes == 8)
-            v = __builtin_shuffle(v, (typename W::u16){7, 6, 5, 4, 3, 2, 1, 0});
+            v = __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
         else if constexpr (W::kLanes == 16)
-            v = __builtin_shuffle(
-                v, (typename W::u16){15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+            v = __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         else
-            v = __builtin_shuffle(v, (typename W::u16){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21,
-                                                       20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-                                                       9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
+            v = __builtin_shufflevector(v, v, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+                                        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                        1, 0);
     }
     return v;
 }
@@ -548,9 +547,9 @@ ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE __m512i LoadSourceLanes(const uint16_t* s, i
         return LoadLanes(s + x, first);
     } else {
         const U512 v = (U512)LoadLanes(s - x - 31, first << (32 - count));
-        return (__m512i)__builtin_shuffle(
-            v, (U512){31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
-                      15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0});
+        return (__m512i)__builtin_shufflevector(v, v, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21,
+                                                20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7,
+                                                6, 5, 4, 3, 2, 1, 0);
     }
 }
 // The lanes of sv that are not keyed, among `lanes`. "No key" (above 0xFFFF) keys none.
@@ -572,7 +571,9 @@ ZEM_TARGET_AVX512 ZEM_ALWAYS_INLINE void Row512(const uint16_t* s, T* d, int n, 
     int x = a % sizeof(T) ? 0 : int((uintptr_t(0) - a) % 64 / sizeof(T));
     if (x > n) x = n;
     if (x > 0) rule(LoadSourceLanes<Step>(s, 0, x), d, (1u << x) - 1);
-    for (; x + 32 <= n; x += 32) rule((__m512i)LoadSource<simd::V512, Step>(s, x), d + x, ~0u);
+    // (Whole registers through the lane loads too: the generic LoadSource of a 512-bit register
+    // is no AVX-512 function, which clang does not let one return.)
+    for (; x + 32 <= n; x += 32) rule(LoadSourceLanes<Step>(s, x, 32), d + x, ~0u);
     if (x < n) rule(LoadSourceLanes<Step>(s, x, n - x), d + x, (1u << (n - x)) - 1);
 }
 template <bool R565>

@@ -114,7 +114,23 @@ WINBASEAPI void WynPlat_SetCpuProbe(WynCpuProbe probe);
 // Reads of an ini file keep one parsed copy of it, used while the file's identity, size and
 // modification time are unchanged and dropped by every write of this process; a file over
 // 1 MB is refused (the platform's message, once for each state of the file) and reads give
-// the defaults. Writes replace the whole file at once (written beside it, then renamed over).
+// the defaults. Writes replace the whole file at once (written beside it as ".<name>.part",
+// then renamed over); such a file that a killed write left is removed by the next write in
+// its folder.
+// One key of a group that WynPlat_WritePrivateProfileKeys writes.
+typedef struct WynIniKey {
+    LPCSTR section;  // never NULL
+    LPCSTR key;      // NULL: the whole section is removed
+    LPCSTR value;    // NULL: the key is removed
+} WynIniKey;
+// Writes the `count` keys of one record into one ini file (named as for
+// WritePrivateProfileStringA) in one replacement of the file, so that a reader, or the next
+// start after a crash or a kill, finds all of them or none. The keys are applied in order, each
+// as WritePrivateProfileStringA applies one. Returns TRUE when the file holds them (a file that
+// held them already is not rewritten; count 0 writes nothing), else FALSE with the last error and
+// the file as it was (ERROR_INVALID_PARAMETER for a negative count, no array or a NULL section).
+// One call is one write for the test fault below.
+WINBASEAPI BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR file);
 // How many times a read parsed a file, in this process.
 WINBASEAPI long WynPlat_IniParseCount(void);
 // Makes the n-th ini file write from now on (1: the next; 0: none) fail part-way: half its

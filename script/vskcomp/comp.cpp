@@ -19,8 +19,11 @@ constexpr int kMaxRuns = 64;
 
 int WINAPI VSKCOMP_Comp(tagCOMPBLOCK* job) {
     if (!job) return 0;
+    // What an earlier compile left (it may have stopped between runs) is not this one's.
+    vskcomp::EndExpansion();
     for (int run = 0;; ++run) {
         if (run == kMaxRuns) {
+            vskcomp::EndExpansion();
             vskcomp::S().pass = 1;
             return vskcomp::Fail(VSKCOMP_ERR_EXPANSION, vskcomp::S().expandedAt);
         }

@@ -1,6 +1,9 @@
 // Pass 1: cleaning the text and expanding macros and includes; pass 2: brackets and strings.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "vsk_sjis.h"
@@ -20,9 +23,82 @@ bool Insert(Output& out, const BYTE* text, size_t n) {
     return out.room(2048);
 }
 
-// Replaces the definition whose name stands at the read position, if any. -1 on error, else
-// the number of expansions made (0 or 1).
-int Expand(tagCOMPBLOCK* job, Output& out) {
+// Where text came from: the source itself (origin 0) or an include file, inserted into text
+// of another origin (its parent).
+struct Origin {
+    int parent;
+    std::string file;  // upper-cased, as the include names it
+};
+
+// From byte `at` of a run's text on (up to the next mark), the text came from `origin`.
+struct Mark {
+    size_t at;
+    int origin;
+};
+
+// What the runs of pass 1 of one compile share. Without it a file that includes itself grew
+// by its own text in every run until the text limit, read from disk at every use.
+struct Expansion {
+    const BYTE* text = nullptr;  // what the last run wrote, read by the next run of the compile
+    std::vector<Mark> marks;     // of `text`
+    std::vector<Origin> origins{{-1, std::string()}};
+    std::map<std::string, std::vector<BYTE>> files;  // the include files read, by file name
+};
+
+Expansion& E() {
+    static Expansion e;
+    return e;
+}
+
+// Where a run's text came from, read along as the run goes forward.
+class Origins {
+  public:
+    explicit Origins(std::vector<Mark> marks) : marks_(std::move(marks)) {}
+    int at(size_t pos) {
+        while (next_ < marks_.size() && marks_[next_].at <= pos) origin_ = marks_[next_++].origin;
+        return origin_;
+    }
+
+  private:
+    std::vector<Mark> marks_;
+    size_t next_ = 0;
+    int origin_ = 0;
+};
+
+// Notes that the output from `at` on comes from `origin`.
+void MarkOutput(std::vector<Mark>& marks, size_t at, int origin) {
+    if (!marks.empty() && marks.back().at == at) marks.pop_back();
+    if ((marks.empty() ? 0 : marks.back().origin) != origin) marks.push_back({at, origin});
+}
+
+// The origin of `file` inserted into text of `parent`; -1 when the file is `parent` or one of
+// the files it lies in.
+int IncludeOrigin(int parent, const std::string& file) {
+    std::vector<Origin>& origins = E().origins;
+    for (int o = parent; o > 0; o = origins[o].parent)
+        if (origins[o].file == file) return -1;
+    for (size_t o = 1; o < origins.size(); ++o)
+        if (origins[o].parent == parent && origins[o].file == file) return int(o);
+    origins.push_back({parent, file});
+    return int(origins.size() - 1);
+}
+
+// An include file's text, its final 0x1A dropped: read once per compile.
+const std::vector<BYTE>* IncludeText(HWND hwnd, const Definition& inc, const std::string& file) {
+    auto kept = E().files.find(file);
+    if (kept != E().files.end()) return &kept->second;
+    auto* text = static_cast<BYTE*>(VSKFILE_ReadBlock(hwnd, inc.text, 0));
+    if (!text) return nullptr;
+    size_t size = VSKTASK_SizeMemory(hwnd, text);
+    if (size && text[size - 1] == 0x1A) --size;
+    std::vector<BYTE> bytes(text, text + size);
+    VSKTASK_FreeMemory(hwnd, text);
+    return &E().files.emplace(file, std::move(bytes)).first->second;
+}
+
+// Replaces the definition whose name stands at the read position, if any; text read from
+// `origin`. -1 on error, else the number of expansions made (0 or 1).
+int Expand(tagCOMPBLOCK* job, Output& out, int origin, std::vector<Mark>& marks) {
     BYTE first = Peek(job);
     for (const Definition& m : Macros()) {
         if (BYTE(m.name[0]) != first) continue;
@@ -35,17 +111,22 @@ int Expand(tagCOMPBLOCK* job, Output& out) {
         if (BYTE(inc.name[0]) != first) continue;
         size_t n = std::strlen(inc.name);
         if (!n || !At(job, inc.name, n)) continue;
+        std::string file = inc.text;
+        vsk::UpperInPlace(file.data());
+        int inner = IncludeOrigin(origin, file);
+        if (inner < 0) {
+            S().file = inc.text;
+            Fail(VSKCOMP_ERR_SELFINCLUDE);
+            return -1;
+        }
         job->lpold += n;
-        auto* text = static_cast<BYTE*>(VSKFILE_ReadBlock(job->hwnd, inc.text, 0));
+        const std::vector<BYTE>* text = IncludeText(job->hwnd, inc, file);
         if (!text) {
             Fail(0);  // no error line: the file library has shown why
             return -1;
         }
-        size_t size = VSKTASK_SizeMemory(job->hwnd, text);
-        if (size && text[size - 1] == 0x1A) --size;
-        bool ok = Insert(out, text, size);
-        VSKTASK_FreeMemory(job->hwnd, text);
-        return ok ? 1 : -1;
+        MarkOutput(marks, out.pos(), inner);
+        return Insert(out, text->data(), text->size()) ? 1 : -1;
     }
     return 0;
 }
@@ -65,28 +146,44 @@ bool String(tagCOMPBLOCK* job, Output* out) {
 }
 
 void Begin(tagCOMPBLOCK* job, int pass) {
-    S() = State{0, pass, job->line, job->line};
+    S() = State{0, pass, job->line, job->line, {}};
     job->lpold = job->lpoldtop;
     job->lpnewtop = job->lpnew = nullptr;
     job->newsize = 0;
 }
 
 }  // namespace
+
+void EndExpansion() { E() = Expansion{}; }
+
 }  // namespace vskcomp
 
 using namespace vskcomp;
 
 int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job) {
     if (!job) return -1;
+    // A run over text that another run wrote is the same compile's; any other text begins one.
+    if (!E().text || E().text != job->lpoldtop) EndExpansion();
+    Origins origins(std::move(E().marks));
+    std::vector<Mark> marks;
+    E().text = nullptr;
     Begin(job, 1);
     Output out(job->hwnd, job->oldsize ? job->oldsize : 1);
     int expansions = 0;
     for (bool going = out.ok(); going;) {
         BYTE c = Peek(job);
+        const int origin = origins.at(size_t(job->lpold - job->lpoldtop));
+        MarkOutput(marks, out.pos(), origin);
         if (c == 0 || c == 0x1A) {
             if (!out.byte(0)) break;
             out.give(job);
             DropOld(job);
+            if (expansions) {
+                E().text = job->lpnewtop;
+                E().marks = std::move(marks);
+            } else {
+                EndExpansion();
+            }
             return expansions;
         }
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -103,7 +200,7 @@ int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job) {
                 if (IsControl(c) && c != '\r') going = Fail(VSKCOMP_ERR_CONTROL);
                 ++job->lpold;
             }
-        } else if (int line = S().line; int n = Expand(job, out)) {
+        } else if (int line = S().line; int n = Expand(job, out, origin, marks)) {
             going = n > 0;
             if (going && expansions++ == 0) S().expandedAt = line;
         } else if (vsk::IsLeadByte(c)) {
@@ -115,11 +212,13 @@ int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job) {
             ++job->lpold;
         }
     }
+    EndExpansion();
     return -1;
 }
 
 int WINAPI VSKCOMP_Pass2(tagCOMPBLOCK* job) {
     if (!job) return 0;
+    EndExpansion();
     Begin(job, 2);
     std::vector<BYTE> open;
     for (;;) {

@@ -274,7 +274,7 @@ using namespace vskcomp;
 
 int WINAPI VSKCOMP_Pass3(tagCOMPBLOCK* job) {
     if (!job) return 0;
-    S() = State{0, 3, job->line, job->line};
+    S() = State{0, 3, job->line, job->line, {}};
     job->lpold = job->lpoldtop;
     job->lpnewtop = job->lpnew = nullptr;
     job->newsize = 0;

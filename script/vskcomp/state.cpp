@@ -28,6 +28,7 @@ const char* const kErrors[] = {
     "関数の構文に誤りがあります。(15)",
     "変数名が不正です。(16)",
     "マクロの展開が終わりません。",
+    "インクルードファイル \"%s\" がそれ自身の中でインクルードされています。",
 };
 
 }  // namespace
@@ -114,6 +115,11 @@ int WINAPI VSKCOMP_MakeErrorMessage(const tagCOMPBLOCK* job, char* buffer) {
     if (!job || !buffer) return 0;
     int code = S().error;
     const char* text = code > 0 && size_t(code) < std::size(kErrors) ? kErrors[code] : "";
+    char named[160];
+    if (code == VSKCOMP_ERR_SELFINCLUDE) {
+        std::snprintf(named, sizeof named, text, S().file.c_str());
+        text = named;
+    }
     char name[MAX_PATH];
     std::memcpy(name, job->name, sizeof name);
     name[sizeof name - 1] = 0;

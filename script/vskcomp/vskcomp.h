@@ -186,6 +186,9 @@ typedef struct tagCOMPBLOCK {
 #define VSKCOMP_ERR_ELSE 15       // "ELSE" not followed by "{"
 #define VSKCOMP_ERR_INDEX 16      // a bad slot operand of "#" or "$"
 #define VSKCOMP_ERR_EXPANSION 17  // macros still expanding after 64 runs of pass 1
+// An include used in text that came from its own file, directly or through other includes
+// (pass 1); the error line names the file.
+#define VSKCOMP_ERR_SELFINCLUDE 18
 
 // Runs pass 1 until a run expands nothing (at most 64 runs that expand; a run whose text would
 // pass 1 MiB also gives up with error 17), then passes 2 and 3. Brackets, and operands,
@@ -194,7 +197,9 @@ VSKCOMP_API int WINAPI VSKCOMP_Comp(tagCOMPBLOCK* job);
 // One run of pass 1: drops blanks, tabs, carriage returns and "//" comments, keeps strings as
 // written, upper-cases a-z, replaces macro names (case-sensitive, at any position, first in
 // table order) by their texts and include names by their files' contents, without line feeds.
-// The number of expansions made, -1 on error.
+// The runs of one compile (each run over the text the run before wrote) know which include
+// files each piece of text came from: an include met in text from its own file is error 18,
+// and each include file is read once. The number of expansions made, -1 on error.
 VSKCOMP_API int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job);
 // Checks that brackets pair and strings close; the text is taken over unchanged. 1 or 0.
 VSKCOMP_API int WINAPI VSKCOMP_Pass2(tagCOMPBLOCK* job);

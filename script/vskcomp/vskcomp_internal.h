@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "vskcomp.h"
@@ -26,6 +27,7 @@ struct State {
     int pass = 0;
     int line = 0;
     int expandedAt = 0;  // the line of a run's first expansion
+    std::string file;    // error 18: the include file met inside itself
 };
 State& S();
 // Sets the error code (and the line where it was found) and gives false.
@@ -78,6 +80,9 @@ const std::vector<Definition>& Macros();
 const std::vector<Definition>& Includes();
 // Back to the 15 built-in macros and no includes.
 void ResetDefinitions();
+// Forgets what the runs of pass 1 of a compile shared (where each piece of text came from,
+// the include files read): the compile has left pass 1.
+void EndExpansion();
 // Reads definitions from the bytes of a definition file (zero-terminated or not).
 int DefineText(HWND hwnd, const BYTE* text, size_t size);
 

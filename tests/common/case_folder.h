@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <wynplat.h>
 
+#include "runtime_folder.h"
+
 // A folder named after the test, in `under` (may be empty) below WYN_RUNTIME_DIR (else the
 // temporary folder), made empty.
 inline std::filesystem::path MakeCaseFolder(const std::string& under = "") {
@@ -43,7 +45,8 @@ inline ::testing::AssertionResult EnterCaseRuntimeFolder(std::string* runtime) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     *runtime = std::string(base) + "/" + info->test_suite_name() + "." + info->name();
     std::filesystem::remove_all(*runtime);
-    std::filesystem::create_directories(*runtime);
+    if (!MakeRuntimeFolder(*runtime))
+        return ::testing::AssertionFailure() << "cannot make " << *runtime;
     setenv("WYN_RUNTIME_DIR", runtime->c_str(), 1);
     return ::testing::AssertionSuccess();
 }

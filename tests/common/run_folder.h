@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "runtime_folder.h"
+
 struct RunFolder {
     std::string bin;  // the build's program folder
     std::string run;  // the test's own folder
@@ -30,7 +32,9 @@ inline ::testing::AssertionResult MakeRunFolder(RunFolder* f, bool shortName = f
              (shortName ? std::to_string(std::hash<std::string>{}(name) % 100000)
                         : std::string(info->name()));
     std::filesystem::remove_all(f->run);
-    std::filesystem::create_directories(f->run);
+    // It may be the runtime folder of the programs the test runs.
+    if (!MakeRuntimeFolder(f->run))
+        return ::testing::AssertionFailure() << "cannot make " << f->run;
     return ::testing::AssertionSuccess();
 }
 

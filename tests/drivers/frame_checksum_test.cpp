@@ -165,16 +165,17 @@ uint64_t Hash(const tagKRN* krn);
 // calls them within its frame (the word marks the stages still to come and `lgtlib` names the
 // lighting driver: a view stage followed by the perspective stage may project as it lists, and
 // hand the chips it keeps to the lighting driver as it writes them), with `change` made to the
-// record between the view and the perspective stage. Hashes what the raster driver reads.
+// record between the view and the perspective stage, the view stage on camera 0 and the
+// perspective stage on `camera`. Hashes what the raster driver reads.
 uint64_t RunFrame(const drvtest::Transform& t, const drvtest::Lighting& l, tagKRN* krn, bool engine,
-                  int view = 0, void (*change)(tagKRN*) = nullptr) {
+                  int view = 0, void (*change)(tagKRN*) = nullptr, int camera = 0) {
     krn->task = engine ? KRNTASK_VIEW | KRNTASK_PERSPECTIVE | KRNTASK_LIGHT | KRNTASK_RASTER : 0;
     krn->lgtlib = engine ? l.lib : nullptr;
     t.view(nullptr, 1);
     EXPECT_TRUE(t.view(krn, 0));
     if (engine) krn->task &= ~KRNTASK_VIEW;
     if (change) change(krn);
-    EXPECT_TRUE(t.perspective(krn, view, 0));
+    EXPECT_TRUE(t.perspective(krn, view, camera));
     if (engine) krn->task &= ~KRNTASK_PERSPECTIVE;
     EXPECT_TRUE(l.bright(krn, 0));
     krn->task = 0;
@@ -257,6 +258,33 @@ TEST(DriverFrames, AnotherViewOrAChangeBetweenTheStagesGivesTheSameChips) {
     }
 }
 
+// The perspective stage on another camera than the view stage's projects through that camera
+// (its zoom), within the engine's frame as stage by stage: the chips are those of a frame whose
+// one camera has that zoom (the near plane stays the limit's).
+TEST(DriverFrames, ThePerspectiveStageOnAnotherCameraProjectsThroughThatCamera) {
+    for (const char* drv : {"drv_pasu.dll", "drv_quil.dll", "drv_nodo.dll"}) {
+        const drvtest::Transform t = drvtest::LoadTransform(drv);
+        const drvtest::Lighting l = drvtest::LoadLighting("lgt_pasu.dll");
+        ASSERT_TRUE(t.view && t.perspective && l.bright) << drv;
+        Frame one(1);
+        one.krn->camera[0].zoom = 20.0;
+        const uint64_t want = RunFrame(t, l, one.krn.get(), false);
+        for (const bool engine : {true, false, true}) {
+            Frame f(1);
+            tagKRNCAMERA& other = f.krn->camera[1];
+            other = f.krn->camera[0];
+            other.zoom = 20.0;
+            // Where it stands and looks is for a view stage on it: the projection takes its zoom.
+            other.viewpoint = V(-400, 80, 900);
+            other.rotate = V(30, -60, 0);
+            const uint64_t got = RunFrame(t, l, f.krn.get(), engine, 0, nullptr, 1);
+            EXPECT_EQ(f.krn->calc, one.krn->calc)
+                << drv << (engine ? ", within the engine's frame" : "");
+            EXPECT_EQ(got, want) << drv << (engine ? ", within the engine's frame" : "");
+        }
+    }
+}
+
 // The game's scene array is mostly free and hidden slots between runs of shown chips. Whatever
 // lies in those slots, and however the runs fall against the drivers' blocks, the list is the
 // one of the shown chips packed together, within the engine's frame and stage by stage.
@@ -273,34 +301,38 @@ TEST(DriverFrames, FreeAndHiddenSlotsBetweenTheChipsChangeNothing) {
     const char* const pairs[][2] = {{"drv_pasu.dll", "lgt_pasu.dll"},
                                     {"drv_quil.dll", "lgt_quil.dll"},
                                     {"drv_nodo.dll", "lgt_nodo.dll"}};
-    for (const auto& pair : pairs) {
-        const drvtest::Transform t = drvtest::LoadTransform(pair[0]);
-        const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
-        ASSERT_TRUE(t.view && t.perspective && l.bright) << pair[0];
-        for (const Spread& s : spreads) {
+    for (const Spread& s : spreads) {
+        // The same chips spread out, the slots between holding chips that would show (and be
+        // split, dropped or lit) if they were read as shown. Laid out once a spread: each frame
+        // below starts from a copy of it.
+        const Frame source(1);
+        std::vector<tagKRNCHIP> laid;
+        std::vector<int> packedNo;  // by slot: the chip's number in the packed array
+        for (int i = 0; i < kChips; ++i) {
+            for (int g = s.gap(i); g > 0; --g) {
+                tagKRNCHIP other = source.chips[size_t((i + g) % kChips)];
+                other.mode = g % 3 == 0 ? KRNCHIP_FREE : KRNCHIP_SHOW | 2;
+                if (g % 2) other.v[1] = V(NAN, -1e300, 0);
+                other.no = int(laid.size());
+                laid.push_back(other);
+                packedNo.push_back(-1);
+            }
+            tagKRNCHIP shown = source.chips[size_t(i)];
+            shown.no = int(laid.size());  // the lighting reads a chip by its slot
+            laid.push_back(shown);
+            packedNo.push_back(i);
+        }
+        std::vector<tagKRNCHIP> chips, calc;
+        for (const auto& pair : pairs) {
+            const drvtest::Transform t = drvtest::LoadTransform(pair[0]);
+            const drvtest::Lighting l = drvtest::LoadLighting(pair[1]);
+            ASSERT_TRUE(t.view && t.perspective && l.bright) << pair[0];
             for (const bool engine : {false, true}) {
                 Frame packed(1);
                 const uint64_t want = RunFrame(t, l, packed.krn.get(), engine);
-                // The same chips spread out, the slots between holding chips that would show
-                // (and be split, dropped or lit) if they were read as shown.
                 Frame spread(1);
-                std::vector<tagKRNCHIP> chips, calc;
-                std::vector<int> packedNo;  // by slot: the chip's number in the packed array
-                for (int i = 0; i < kChips; ++i) {
-                    for (int g = s.gap(i); g > 0; --g) {
-                        tagKRNCHIP other = spread.chips[size_t((i + g) % kChips)];
-                        other.mode = g % 3 == 0 ? KRNCHIP_FREE : KRNCHIP_SHOW | 2;
-                        if (g % 2) other.v[1] = V(NAN, -1e300, 0);
-                        other.no = int(chips.size());
-                        chips.push_back(other);
-                        packedNo.push_back(-1);
-                    }
-                    tagKRNCHIP shown = spread.chips[size_t(i)];
-                    shown.no = int(chips.size());  // the lighting reads a chip by its slot
-                    chips.push_back(shown);
-                    packedNo.push_back(i);
-                }
-                calc.resize(chips.size());
+                chips = laid;
+                calc.assign(laid.size(), tagKRNCHIP{});
                 spread.krn->chipmax = int(chips.size());
                 spread.krn->lpchip = chips.data();
                 spread.krn->lpcalc = calc.data();

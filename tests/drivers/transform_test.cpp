@@ -230,6 +230,8 @@ TEST(TransformPerspective, ProjectsMarksFacingAndClipsTheScreenRectangle) {
     // At z = 35 a camera unit is 10 pixels; the view's centre is (350, 250).
     const tagKRNCHIP front = Chip(V(0, 0, 35), V(0, 10.04, 35), V(10.04, 0, 35));
     const tagKRNCHIP back = Chip(V(0, 0, 35), V(10.04, 0, 35), V(0, 10.04, 35));
+    // Seen edge-on: its corners project onto one line, a face of area exactly 0.
+    const tagKRNCHIP edge = Chip(V(0, 0, 35), V(10.04, 0, 35), V(5, 0, 35));
     struct Row {
         const char* what;
         tagKRNCHIP chip;
@@ -247,6 +249,13 @@ TEST(TransformPerspective, ProjectsMarksFacingAndClipsTheScreenRectangle) {
          {0, 0, 700, 500},
          true,
          {350, 149, 451, 251}},
+        {"edge-on", edge, KRNCHIP_FRONT, {0, 0, 700, 500}, false, {}},
+        {"two-sided edge-on",
+         edge,
+         KRNCHIP_TWOSIDED | KRNCHIP_FRONT,
+         {0, 0, 700, 500},
+         true,
+         {350, 250, 451, 251}},
         {"partly inside", front, 0, {400, 200, 300, 300}, true, {400, 200, 451, 251}},
         {"outside", front, 0, {500, 0, 200, 500}, false, {}},
     };

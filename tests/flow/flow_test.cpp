@@ -143,7 +143,7 @@ class Flow : public RunFolderTest {
         RunFolderTest::SetUp();
         if (HasFatalFailure()) return;
         fs::create_directories(folder);
-        fs::create_directories(run + "/rt");
+        ASSERT_TRUE(MakeRuntimeFolder(run + "/rt"));
         fs::create_directories(run + "/replay");
         fs::create_directories(run + "/shots");
         fs::create_directories(run + "/audio");

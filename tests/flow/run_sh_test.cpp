@@ -13,6 +13,7 @@
 
 #include "../common/child_process.h"
 #include "../common/process_log.h"
+#include "../common/runtime_folder.h"
 #include "../game/program_run.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ class RunSh : public RunFolderTest {
         if (HasFatalFailure()) return;
         user = run + "/user";
         repo = run + "/repo";
-        fs::create_directories(run + "/rt");
+        ASSERT_TRUE(MakeRuntimeFolder(run + "/rt"));
         fs::create_directories(user + "/shots");
         programrun::MakeProgramFolder(binDir, folder);
         fs::create_directories(repo + "/scripts");

@@ -15,6 +15,7 @@
 
 #include "../common/child_process.h"
 #include "../common/process_log.h"
+#include "../common/runtime_folder.h"
 #include "../common/wait_for.h"
 #include "../game/program_run.h"
 
@@ -35,7 +36,7 @@ class Signals : public RunFolderTest {
         if (HasFatalFailure()) return;
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no display (the test script provides one)";
-        fs::create_directories(run + "/rt");
+        ASSERT_TRUE(MakeRuntimeFolder(run + "/rt"));
         programrun::MakeProgramFolder(binDir, folder);
     }
     // Whatever a failed case left running, by the pids of its own log.

@@ -108,6 +108,37 @@ TEST_F(DriverDialog, AcceptingSwitchesTheTransformDriverAndKrnEndKeepsIt) {
     EXPECT_EQ(IniValue("DRIVER", "ACC"), "acc_dexo.dll");
 }
 
+// The three kinds are one choice and go to krn2.ini in one write: a write that fails leaves
+// none of them written, one that goes through all three, never the drivers of two choices.
+TEST_F(DriverDialog, TheChoiceIsWrittenWholeOrNotAtAll) {
+    krntest::FakeCpu() = Cpu{"SSE", 1, 0};
+    ASSERT_NE(Start(), nullptr);
+    const std::string choose =
+        "select 101 " + std::to_string(Row(krn_->edDRV, krn_->drvcount, "drv_quil.dll", false)) +
+        "; click 1";
+    struct Case {
+        const char* what;
+        int fault;  // the test fault: the n-th ini write from the dialog on fails
+        const char* drv;
+        const char* lgt;
+        const char* acc;
+    };
+    const Case cases[] = {
+        {"the disk full at the first write", 1, "(none)", "(none)", "(none)"},
+        {"the disk full at a second write", 2, "drv_quil.dll", "lgt_pasu.dll", "acc_dexo.dll"},
+    };
+    for (const Case& c : cases) {
+        Script(choose);
+        WynPlat_SetIniWriteFault(c.fault, 0);
+        EXPECT_EQ(KRN_DriverDialog(krn_, 0, 0), 1) << c.what;
+        WynPlat_SetIniWriteFault(0, 0);
+        EXPECT_STREQ(krn_->drvname, "drv_quil.dll") << c.what;
+        EXPECT_EQ(IniValue("DRIVER", "DRV"), c.drv) << c.what;
+        EXPECT_EQ(IniValue("DRIVER", "LGT"), c.lgt) << c.what;
+        EXPECT_EQ(IniValue("DRIVER", "ACC"), c.acc) << c.what;
+    }
+}
+
 TEST_F(DriverDialog, CancellingOrClosingChangesNothing) {
     krntest::FakeCpu() = Cpu{"SSE", 1, 0};
     ASSERT_NE(Start(), nullptr);

@@ -165,39 +165,70 @@ timespec SecondsFromNow(time_t seconds, long nanoseconds) {
     return timespec{now.tv_sec + seconds, nanoseconds};
 }
 
-// A folder whose names the resolver has kept from an earlier look: each change is seen at once.
+// Waits until the coarse clock, which the resolver reads as a look at a folder begins, has
+// passed the folder's status-change time: from then on what a look finds there may be kept.
+void WaitPastStatusChange(const TempFolder& t, const std::string& rel) {
+    struct stat st {};
+    ASSERT_EQ(stat(t.Linux(rel).c_str(), &st), 0) << rel;
+    for (int i = 0; i < 20000; ++i) {  // a generous bound: the clock moves every few ms
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        usleep(500);
+    }
+    FAIL() << "the clock did not pass the change time of " << rel;
+}
+
+// A folder whose names the resolver has kept from an earlier look: each change is seen at once,
+// by the resolver and by the look for attributes, also when the folder's modification time
+// was set back after the change (as tar, rsync -t and cp -p do).
 TEST_F(Resolver, SeesEveryChangeOfAFolderItLookedInto) {
+    // Long unchanged, so that what a look finds in it may be kept.
+    const timespec longAgo = SecondsFromNow(-3600, 500000000);
+    auto rename = [](const TempFolder& f, const char* from, const char* to) {
+        ASSERT_EQ(std::rename(f.Linux(from).c_str(), f.Linux(to).c_str()), 0) << from;
+    };
     struct ChangeCase {
         const char* change;
         std::function<void(const TempFolder&)> make;
         const char* path;    // looked up before and after the change
         const char* before;  // relative to the temp folder
         const char* after;
+        bool thereAfter;  // whether the attributes are found after the change
     };
     const ChangeCase cases[] = {
         {"a file added", [](const TempFolder& f) { f.Write("Kept/New.TXT", "n"); },
-         "\\KEPT\\new.txt", "Kept/new.txt", "Kept/New.TXT"},
+         "\\KEPT\\new.txt", "Kept/new.txt", "Kept/New.TXT", true},
         {"a file removed",
          [](const TempFolder& f) { std::remove(f.Linux("Kept/Old.TXT").c_str()); },
-         "\\KEPT\\old.txt", "Kept/Old.TXT", "Kept/old.txt"},
+         "\\KEPT\\old.txt", "Kept/Old.TXT", "Kept/old.txt", false},
         {"a file renamed into another case",
-         [](const TempFolder& f) {
-             std::rename(f.Linux("Kept/Old.TXT").c_str(), f.Linux("Kept/OLD.txt").c_str());
+         [&](const TempFolder& f) { rename(f, "Kept/Old.TXT", "Kept/OLD.txt"); }, "\\kept\\old.txt",
+         "Kept/Old.TXT", "Kept/OLD.txt", true},
+        {"a file renamed into another case, the folder's time set back",
+         [&](const TempFolder& f) {
+             rename(f, "Kept/Old.TXT", "Kept/OLD.txt");
+             SetFolderTime(f, "Kept", longAgo);
          },
-         "\\kept\\old.txt", "Kept/Old.TXT", "Kept/OLD.txt"},
+         "\\kept\\old.txt", "Kept/Old.TXT", "Kept/OLD.txt", true},
         {"a folder made", [](const TempFolder& f) { f.MakeDir("Kept/Deeper"); },
-         "\\kept\\deeper\\x.txt", "Kept/deeper/x.txt", "Kept/Deeper/x.txt"},
+         "\\kept\\deeper\\x.txt", "Kept/deeper/x.txt", "Kept/Deeper/x.txt", false},
     };
     for (const auto& c : cases) {
         TempFolder f;
         f.MakeDir("Kept");
         f.Write("Kept/Old.TXT", "o");
-        // Long unchanged, so that what a look finds in it may be kept.
-        SetFolderTime(f, "Kept", SecondsFromNow(-3600, 500000000));
+        SetFolderTime(f, "Kept", longAgo);
+        WaitPastStatusChange(f, "Kept");
         EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.before)) << c.change;
         EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.before)) << c.change << ", asked again";
         c.make(f);
         EXPECT_EQ(Resolve(f.Sys() + c.path), f.Linux(c.after)) << c.change;
+        EXPECT_EQ(GetFileAttributesA((f.Sys() + c.path).c_str()) != INVALID_FILE_ATTRIBUTES,
+                  c.thereAfter)
+            << c.change;
     }
 }
 
@@ -347,8 +378,9 @@ TEST(ResolverKept, SeesEveryChangeMadeAfterALookup) {
     }
 }
 
-// A child made by fork shares nothing of what the parent's resolver keeps: its own lookups
-// leave the parent's news of changes for the parent.
+// A child made by fork shares nothing of what the parent's resolver keeps: what the child
+// keeps of its own lookups sees the changes made after them, and its lookups leave the parent's
+// news of changes for the parent.
 TEST(ResolverKept, AForkedChildLeavesTheParentItsNews) {
     TempFolder f;
     f.MakeDir("Kept");
@@ -356,14 +388,17 @@ TEST(ResolverKept, AForkedChildLeavesTheParentItsNews) {
     for (int ask = 0; ask < 3; ++ask) ASSERT_EQ(Look(f, path).path, "Kept/NEW.TXT") << ask;
     pid_t child = fork();
     if (child == 0) {
+        bool seen = true;
+        for (int ask = 0; ask < 3; ++ask) seen &= Look(f, path).path == "Kept/NEW.TXT";
         f.Write("Kept/new.txt", "n");
-        bool seen = Look(f, path).path == "Kept/new.txt" && Look(f, path).there;
+        seen &= Look(f, path).path == "Kept/new.txt" && Look(f, path).there;
         _exit(seen ? 0 : 1);
     }
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw its own file";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child did not see its own file, or saw it before it made it";
     Seen after = Look(f, path);
     EXPECT_EQ(after.path, "Kept/new.txt");
     EXPECT_TRUE(after.there);

@@ -19,6 +19,8 @@
 #include <windows.h>
 #include <wynplat.h>
 
+#include "../common/runtime_folder.h"
+
 namespace {
 
 // What the child wrote about itself, by field; empty when it never wrote.
@@ -220,7 +222,7 @@ class Runs : public Processes {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::string(getenv("WYN_RUNTIME_DIR")) + "/" + info->name();
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(MakeRuntimeFolder(folder));
         Set("WYN_RUNTIME_DIR", folder);
     }
     void TearDown() override {

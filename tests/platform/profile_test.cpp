@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 #include <wynplat.h>
@@ -366,6 +368,55 @@ TEST_F(Profiles, AProgramKilledWhileWritingLeavesTheOldFile) {
     EXPECT_EQ(Listing(t.linux()), (std::set<std::string>{"test.ini", "win"}));
 }
 
+// The hidden files of a folder that a write of a program killed part-way leaves.
+std::set<std::string> Parts(const std::string& dir) {
+    std::set<std::string> parts;
+    for (const std::string& name : Listing(dir))
+        if (name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".part") == 0)
+            parts.insert(name);
+    return parts;
+}
+
+// What a killed write left beside its file is removed by the next write in the folder, of any
+// of its files, even one that changes nothing: that write holds the folder's lock, which every
+// writer holds from making its ".part" until it is renamed. What only looks like one stays: a
+// folder or a link of that name, and a part of a write without the lock (its program's number
+// after ".part").
+TEST_F(Profiles, TheNextWriteInTheFolderRemovesWhatAKilledWriteLeft) {
+    t.MakeDir(".folder.ini.part");
+    std::filesystem::create_symlink(t.Linux("test.ini"), t.Linux(".link.ini.part"));
+    t.Write(".unlocked.ini.part4242", "[a]\r\n");
+    const std::set<std::string> kept{".folder.ini.part", ".link.ini.part"};
+    const WynIniKey group[] = {{"Game", "Speed", "3"}, {"display", "width", "640"}};
+    struct Case {
+        const char* what;
+        std::function<BOOL()> write;
+    };
+    const Case cases[] = {
+        {"a write of another file",
+         [&] { return WritePrivateProfileStringA("x", "k", "v", t.Sys("other.ini").c_str()); }},
+        {"a value written as it stands",
+         [&] { return WritePrivateProfileStringA("display", "WIDTH", "640", file.c_str()); }},
+        {"a group of keys",
+         [&] { return WynPlat_WritePrivateProfileKeys(group, 2, file.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        ChildProcesses programs;
+        const pid_t pid = programs.Start({INI_WRITER, file, "Game", "Speed", "1"},
+                                         {{"WYN_INI_WRITE_FAULT", "1:kill"}}, t.linux());
+        ASSERT_NE(pid, 0);
+        ASSERT_EQ(programs.Wait(pid), -1000) << c.what;
+        std::set<std::string> left = kept;
+        left.insert(".test.ini.part");
+        ASSERT_EQ(Parts(t.linux()), left) << c.what;
+        ASSERT_TRUE(c.write()) << c.what;
+        EXPECT_EQ(Parts(t.linux()), kept) << c.what;
+        EXPECT_TRUE(t.Exists(".unlocked.ini.part4242")) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(t.Linux(".link.ini.part")));
+    EXPECT_EQ(GetPrivateProfileIntA("game", "speed", 0, file.c_str()), 3u);
+}
+
 TEST_F(Profiles, TwoProgramsWritingOneFileLoseNeithersKeys) {
     constexpr int kKeys = 60;
     ChildProcesses programs;
@@ -383,6 +434,124 @@ TEST_F(Profiles, TwoProgramsWritingOneFileLoseNeithersKeys) {
         }
     EXPECT_EQ(GetPrivateProfileIntA("game", "speed", 0, file.c_str()), 3u);
     EXPECT_EQ(GetPrivateProfileIntA("display", "width", 0, file.c_str()), 640u);
+}
+
+// ---- the keys of one record in one write ----
+
+// Several keys in one replacement of the file, each applied as a write of its own would apply
+// it, in order.
+TEST_F(Profiles, AGroupOfKeysIsWrittenAsItsKeysOneByOneWouldBe) {
+    struct Case {
+        const char* what;
+        const char* before;  // null: no file
+        std::vector<WynIniKey> keys;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new file",
+         nullptr,
+         {{"S", "a", "1"}, {"S", "b", "2"}, {"T", "c", "3"}},
+         "[S]\r\na=1\r\nb=2\r\n\r\n[T]\r\nc=3\r\n"},
+        {"keys in an existing section",
+         "[a]\nk=1\n\n[b]\nx=1\n",
+         {{"A", "K", "2"}, {"a", "j", "3"}},
+         "[a]\nk=2\nj=3\n\n[b]\nx=1\n"},
+        {"a new section, then a second key into it",
+         "[a]\r\nk=1",
+         {{"c", "x", "1"}, {"C", "y", "2"}, {"a", "k", "5"}},
+         "[a]\r\nk=5\r\n\r\n[c]\r\nx=1\r\ny=2\r\n"},
+        {"keys and a section removed",
+         "[a]\nk=1\nj=2\n[b]\nx=1\n",
+         {{"a", "k", nullptr}, {"a", "absent", nullptr}, {"b", nullptr, nullptr}, {"a", "n", "4"}},
+         "[a]\nj=2\nn=4\n"},
+        {"one key twice: the last value",
+         "[a]\nk=1\n",
+         {{"a", "k", "2"}, {"a", "k", "3"}},
+         "[a]\nk=3\n"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"group.ini", "single.ini"}) {
+            std::filesystem::remove(t.Linux(name));
+            if (c.before) t.Write(name, c.before);
+        }
+        ASSERT_TRUE(WynPlat_WritePrivateProfileKeys(c.keys.data(), int(c.keys.size()),
+                                                    t.Sys("group.ini").c_str()))
+            << c.what;
+        EXPECT_EQ(t.Read("group.ini"), c.after) << c.what;
+        for (const WynIniKey& k : c.keys)
+            WritePrivateProfileStringA(k.section, k.key, k.value, t.Sys("single.ini").c_str());
+        EXPECT_EQ(t.Read("single.ini"), c.after) << c.what << ": written key by key";
+        // What a reader sees next is the new file.
+        const WynIniKey& last = c.keys.back();
+        if (last.key && last.value) {
+            char buf[16];
+            GetPrivateProfileStringA(last.section, last.key, "-", buf, sizeof buf,
+                                     t.Sys("group.ini").c_str());
+            EXPECT_STREQ(buf, last.value) << c.what;
+        }
+    }
+    EXPECT_EQ(Parts(t.linux()), std::set<std::string>{});
+}
+
+// A group that cannot be written leaves the old file whole, none of its keys in it; a group is
+// one write for the test fault; a group that changes nothing leaves the file in place.
+TEST_F(Profiles, AGroupThatFailsLeavesTheOldFileWhole) {
+    const std::string before = t.Read("test.ini");
+    const std::set<std::string> names = Listing(t.linux());
+    const WynIniKey keys[] = {
+        {"Game", "Speed", "5"}, {"Added", "k", "v"}, {"DISPLAY", nullptr, nullptr}};
+    const WynIniKey noSection[] = {{"Game", "Speed", "5"}, {nullptr, "k", "v"}};
+    struct Case {
+        const char* what;
+        int fault;  // the test fault on the group's write
+        const WynIniKey* keys;
+        int count;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a full disk", 1, keys, 3, ERROR_DISK_FULL},
+        {"a key without a section", 0, noSection, 2, ERROR_INVALID_PARAMETER},
+        {"a negative count", 0, keys, -1, ERROR_INVALID_PARAMETER},
+        {"no keys", 0, nullptr, 1, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        WynPlat_SetIniWriteFault(c.fault, 0);
+        SetLastError(0);
+        EXPECT_FALSE(WynPlat_WritePrivateProfileKeys(c.keys, c.count, file.c_str())) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+        EXPECT_EQ(t.Read("test.ini"), before) << c.what;
+        EXPECT_EQ(Listing(t.linux()), names) << c.what << ": nothing left beside the file";
+    }
+    WynPlat_SetIniWriteFault(0, 0);
+    SetLastError(0);
+    EXPECT_FALSE(WynPlat_WritePrivateProfileKeys(keys, 3, t.Sys("NoFolder\\x.ini").c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(WynPlat_WritePrivateProfileKeys(nullptr, 0, t.Sys("none.ini").c_str()));
+    EXPECT_EQ(Listing(t.linux()), names) << "nothing to write: nothing made";
+    const std::string big = "[Game]\r\nSpeed=1\r\n;" + std::string(1 << 20, 'x');
+    t.Write("big.ini", big);
+    SetLastError(0);
+    EXPECT_FALSE(WynPlat_WritePrivateProfileKeys(keys, 3, t.Sys("big.ini").c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(t.Read("big.ini"), big);
+    std::filesystem::remove(t.Linux("big.ini"));
+
+    // The fault names the second write from here: the group is the first, whole.
+    WynPlat_SetIniWriteFault(2, 0);
+    ASSERT_TRUE(WynPlat_WritePrivateProfileKeys(keys, 3, file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("Game", "Speed", "6", file.c_str()));
+    EXPECT_EQ(GetPrivateProfileIntA("game", "speed", 0, file.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntA("added", "k", 0, file.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("display", "width", 0, file.c_str()), 0u);
+
+    struct stat st {};
+    ASSERT_EQ(stat(t.Linux("test.ini").c_str(), &st), 0);
+    const std::string written = t.Read("test.ini");
+    ASSERT_TRUE(WynPlat_WritePrivateProfileKeys(keys, 3, file.c_str()));
+    struct stat again {};
+    ASSERT_EQ(stat(t.Linux("test.ini").c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, st.st_ino) << "rewritten though nothing changed";
+    EXPECT_EQ(t.Read("test.ini"), written);
 }
 
 // ---- one parse per file while it is unchanged ----

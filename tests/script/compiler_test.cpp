@@ -1,7 +1,10 @@
 // The compiler: golden bytecode, number and variable codes, calls and their blocks, line
 // markers, every error code with its error line, and the definition file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,10 @@ TEST(VskCompiler, ALineMarkerWhereTheSourceBreaksBeforeAStatement) {
     // Lines count from the job's line; comments keep their line feeds.
     Raw from10 = Compile("// note\nA();", 10).code;
     EXPECT_EQ(Raw(from10.begin(), from10.begin() + 3), (Raw{0x0A, 11, 0}));
+    // A file with CR LF line ends: a comment's carriage return goes with the comment.
+    Result crlf = Compile("// note\r\nA();\r\n// end\r", 10);
+    EXPECT_TRUE(crlf.ok) << crlf.message;
+    EXPECT_EQ(crlf.code, Compile("// note\nA();\n// end", 10).code);
     // Inside a brace block.
     Raw inner = Code("IF(1){\nA();\n};");
     tagFUNC f = VskReadFunc(inner.data());
@@ -335,6 +342,92 @@ TEST_F(Definitions, IncludesInsertTheirFilesWithoutLineFeeds) {
     ASSERT_EQ(Define("#include \"PART\" \"" + file + "\"\n"), 1);
     EXPECT_EQ(Code("A();\nPART\nD();"), Code("A();\nB();C();\nD();"));
     std::remove(file.c_str());
+}
+
+// Counts the opens of files (the kernel queues the event before the open returns).
+class Opens {
+  public:
+    Opens() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~Opens() { close(fd_); }
+    void Watch(const std::string& path) {
+        byWatch_[inotify_add_watch(fd_, path.c_str(), IN_OPEN)] = path;
+    }
+    std::map<std::string, int> Counts() {
+        std::map<std::string, int> counts;
+        for (const auto& [wd, path] : byWatch_) counts[path] = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_OPEN) ++counts[byWatch_[e->wd]];
+            }
+        return counts;
+    }
+
+  private:
+    int fd_;
+    std::map<int, std::string> byWatch_;
+};
+
+// An include met in text that came from its own file, directly or through another include, is
+// refused in the run that meets it, with an error line naming the file; an include used again
+// and again (not inside itself) is read once per compile.
+TEST_F(Definitions, AnIncludeInsideItsOwnFileIsRefusedAndEachFileReadOnce) {
+    const std::string id = std::to_string(getpid());
+    struct IncludeCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // include name, file text
+        std::string source;
+        std::string error;  // the error line, or "" when it compiles
+        std::string same;   // what it then compiles like
+    };
+    const IncludeCase kCases[] = {
+        {"a file that includes itself twice",
+         {{"SELF", "$1 = 1; SELF\r\nSELF\r\n"}},
+         "B();\nSELF\nC();",
+         U8(u8"TEST.SNA:PASS(1):LINE(2):インクルードファイル \"self") + id +
+             U8(u8".inc\" がそれ自身の中でインクルードされています。"),
+         ""},
+        {"two files that include each other",
+         {{"OUTER", "$1 = 1; INNER"}, {"INNER", "$2 = 2; OUTER"}},
+         "\n\nOUTER",
+         U8(u8"TEST.SNA:PASS(1):LINE(3):インクルードファイル \"outer") + id +
+             U8(u8".inc\" がそれ自身の中でインクルードされています。"),
+         ""},
+        {"a file used again and again, in the source and in another include",
+         {{"ROWS", "$1 = 1;"}, {"TWICE", "ROWS ROWS"}},
+         "ROWS\nTWICE\nROWS\nROWS",
+         "",
+         "$1=1;\n$1=1;$1=1;\n$1=1;\n$1=1;"},
+    };
+    for (const IncludeCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        vskcomp::ResetDefinitions();
+        // An include's file name has at most 63 characters: files in the program folder.
+        std::string definitions;
+        std::vector<std::string> paths;
+        for (const auto& [name, text] : c.files) {
+            std::string lower = name;
+            for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            paths.push_back(lower + id + ".inc");
+            std::ofstream(paths.back(), std::ios::binary) << text;
+            definitions += "#include '" + name + "' '" + paths.back() + "'\n";
+        }
+        ASSERT_EQ(Define(definitions), 1);
+        Opens opens;
+        for (const std::string& path : paths) opens.Watch(path);
+        Result r = Compile(c.source);
+        EXPECT_EQ(r.ok, c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ(r.code, Code(c.same));
+        } else {
+            EXPECT_EQ(r.error, VSKCOMP_ERR_SELFINCLUDE);
+            EXPECT_EQ(r.message, c.error);
+        }
+        for (const auto& [path, count] : opens.Counts()) EXPECT_EQ(count, 1) << path;
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
 }
 
 TEST_F(Definitions, BadDefinitionsAreRefusedWithTheirMessage) {

@@ -533,6 +533,29 @@ const StepCase kSteps[] = {
     {"$1 = 3; Loop(2) { $1 = $1 == 3; };", "0", nullptr},
     {"$1 = 999999998; Loop(3) { $1 = $1 + 1; };", "999999999",
      u8"加算により、数値が有効桁を超えました。"},
+    // Another variable moved by a constant into one that holds a number: the step starts from
+    // the other's number, whether both are of one block (user, local, system) or of the same
+    // slot in two blocks, in a statement of its own, in a loop's pass, or as the value of an
+    // assignment (worked out for its caller).
+    {"$1 = 5; $2 = 10; $1 = $2 + 1;", "11", nullptr},
+    {"$1 = 5; $2 = 10; Loop(2) { $1 = $2 - 1; };", "9", nullptr},
+    {"$1 = 5; $2 = 10; $1 = $2 * 2;", "20", nullptr},
+    {"$1 = 5; $2 = 10; $1 = $2 % 3;", "1", nullptr},
+    {"$1 = 5; $2 = 10; $3 = $1 = $2 + 1;", "11", nullptr},
+    {"$1 = 5; $2 = 10; $3 = $1 = $2 - 1;", "9", nullptr},
+    {"$1 = 5; $2 = 10; $3 = $1 = $2 * 2;", "20", nullptr},
+    {"$1 = 5; $2 = 10; $3 = $1 = $2 % 3;", "1", nullptr},
+    {"$A = 5; $B = 10; $A = $B + 1; $1 = $A;", "11", nullptr},
+    {"$A = 5; $B = 10; $3 = $A = $B * 2; $1 = $A;", "20", nullptr},
+    {"$1 = 10; $A = 5; $A = $1 + 1; $1 = $A;", "11", nullptr},
+    {"$1 = 10; $A = 5; $3 = $A = $1 % 3; $1 = $A;", "1", nullptr},
+    {"#8 = 10; #9 = 5; #9 = #8 - 1; $1 = #9;", "9", nullptr},
+    {"#8 = 10; #9 = 5; $3 = #9 = #8 * 2; $1 = #9;", "20", nullptr},
+    {"#1 = 10; $1 = 5; $1 = #1 + 1;", "11", nullptr},
+    {"#1 = 10; $1 = 5; $3 = $1 = #1 % 3;", "1", nullptr},
+    // #7, which the executor writes: task 0 at line 0.
+    {"$1 = 5; $1 = #7 + 1;", "1", nullptr},
+    {"$1 = 5; $3 = $1 = #7 * 2;", "0", nullptr},
 };
 
 TEST(Evaluator, AVariableMovedByAConstantFollowsWhatItHolds) {
@@ -577,6 +600,13 @@ tagVALUE Number(tagVALUAREA* ctx, int sign, int integer) {
     tagVALUE v{};
     VSKFAQ_Number(ctx, &v, sign, integer, 0);
     return v;
+}
+// What a store of $5 combined with the constant `n` by `combine` makes of its record.
+template <int(WINAPI* combine)(tagVALUAREA*, tagVALUE*, const tagVALUE*), int n>
+void StoredBy(tagVALUAREA* c, tagVALUE* v) {
+    tagVALUE b = Number(c, 1, n);
+    combine(c, v, &b);
+    v->flag = WORD(v->flag + 1);
 }
 const WholeCase kWholes[] = {
     {"$1 = $5 + 1;",
@@ -631,6 +661,14 @@ const WholeCase kWholes[] = {
     {"$1 = -999999999 - 1; $1 = 1;", nullptr, u8"減算により、数値が有効桁を超えました。"},
     {"$1 = 99999 * 99999; $1 = 1;", nullptr, u8"乗算により、数値が有効桁を超えました。"},
     {"$1 = $5 % 0; $1 = 1;", nullptr, u8"０で剰余しています。"},
+    // The variable moved by a constant in place, then copied: its record's count of stores
+    // moves on once for each store, in a statement of its own and as the value of an assignment.
+    {"$5 = $5 * 3; $1 = $5;", StoredBy<VSKFAQ_Mul, 3>, nullptr},
+    {"$5 = $5 % 5; $1 = $5;", StoredBy<VSKFAQ_Mod, 5>, nullptr},
+    {"$5 = $5 + 3; $1 = $5;", StoredBy<VSKFAQ_Add, 3>, nullptr},
+    {"$1 = $5 = $5 * 3;", StoredBy<VSKFAQ_Mul, 3>, nullptr},
+    {"$1 = $5 = $5 % 5;", StoredBy<VSKFAQ_Mod, 5>, nullptr},
+    {"$1 = $5 = $5 - 3;", StoredBy<VSKFAQ_Sub, 3>, nullptr},
 };
 
 TEST(Evaluator, WholeNumbersLeaveTheRecordsOfTheValueLibrary) {

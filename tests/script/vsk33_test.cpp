@@ -20,6 +20,7 @@
 
 #include "../common/child_process.h"
 #include "../common/program_output.h"
+#include "../common/runtime_folder.h"
 #include "../common/wait_for.h"
 #include "vsk_test_support.h"
 #include "wynplat.h"
@@ -38,7 +39,7 @@ class Vsk33 : public ::testing::Test {
         const char* base = std::getenv("WYN_RUNTIME_DIR");
         dir = fs::path(base ? base : "/tmp") / (std::string("vsk33.") + t->name());
         fs::remove_all(dir);
-        fs::create_directories(dir / "run");
+        ASSERT_TRUE(MakeRuntimeFolder(dir / "run"));
         // This process finds the programs' windows in the case's runtime folder too.
         setenv("WYN_RUNTIME_DIR", (dir / "run").c_str(), 1);
         for (const char* lib : {"STANDARD.DLL", "FILE.DLL", "STRING.DLL"})

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/runtime_folder.h"
 #include "vsk_test_support.h"
 #include "vskcomp.h"
 #include "vskexec.h"
@@ -37,7 +38,7 @@ class ScriptHost {
         dir_ = fs::path(base) / (std::string(t->test_suite_name()) + "." + t->name() + "." +
                                  std::to_string(++serial));
         fs::remove_all(dir_);
-        fs::create_directories(dir_ / "run");
+        MakeRuntimeFolder(dir_ / "run");
         // Named events, mailslots and published windows of this case alone.
         setenv("WYN_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
         for (const char* lib : {"STANDARD.DLL", "FILE.DLL", "STRING.DLL"})

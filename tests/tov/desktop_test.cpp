@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/runtime_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +28,7 @@ TEST(Desktop, PlaysAMixThroughTheAudioDevice) {
     if (!hasDisplay && !Have("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run";
     const char* run = std::getenv("WYN_RUNTIME_DIR");
     const fs::path dir = fs::path(run ? run : "/tmp") / "desktop";
-    fs::create_directories(dir);
+    ASSERT_TRUE(MakeRuntimeFolder(dir));
     const fs::path raw = dir / "tovplay.raw";
     fs::remove(raw);
     std::string cmd = "env -u WYN_HEADLESS WYN_RUNTIME_DIR='" + dir.string() +
@@ -85,7 +87,7 @@ TEST(Desktop, PlaysAMovieIntoAWindow) {
     const char* run = std::getenv("WYN_RUNTIME_DIR");
     const fs::path dir = fs::path(run ? run : "/tmp") / "desktop-movie";
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    ASSERT_TRUE(MakeRuntimeFolder(dir));
     std::string cmd = "env -u WYN_HEADLESS WYN_RUNTIME_DIR='" + dir.string() +
                       "' SDL_AUDIODRIVER=dummy WYN_SCREENSHOT='" + (dir / "movie.png").string() +
                       "' WYN_SCREENSHOT_EVERY=1 ";
@@ -119,7 +121,7 @@ TEST(Desktop, PlaysAMovieIntoAWindow) {
 TEST(Desktop, WithoutAnAudioDeviceOneLineSaysSo) {
     const char* run = std::getenv("WYN_RUNTIME_DIR");
     const fs::path dir = fs::path(run ? run : "/tmp") / "desktop-nodevice";
-    fs::create_directories(dir);
+    ASSERT_TRUE(MakeRuntimeFolder(dir));
     const fs::path err = dir / "stderr.txt";
     std::string cmd = "env -u WYN_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY WYN_RUNTIME_DIR='" +
                       dir.string() +

@@ -185,7 +185,7 @@ class LauncherRun : public RunFolderTest {
         if (HasFatalFailure()) return;
         // A program folder of the run's own: the engine writes its ini there, and the script
         // host is the stand-in (a copy, so that it runs under its own name).
-        fs::create_directories(run + "/rt");
+        ASSERT_TRUE(MakeRuntimeFolder(run + "/rt"));
         LinkBuildFolder(binDir, folder, {"vsk33"});
         fs::copy_file(WYN_STANDIN, folder + "/vsk33");
     }

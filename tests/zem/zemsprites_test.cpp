@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../common/png_read.h"
+#include "../common/runtime_folder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool InDisc(int x, int y) {
 void RunTool(const std::string& env, const std::string& tag, Png* shot) {
     const char* d = std::getenv("WYN_RUNTIME_DIR");
     const std::string dir = std::string(d ? d : "/tmp/zemsprites_test") + "/" + tag;
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    ASSERT_TRUE(MakeRuntimeFolder(dir));
     const std::string png = dir + "/shot.png";
     std::remove(png.c_str());
     const std::string cmd =

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <wynplat.h>
+
 #include "driver.h"
 #include "krn.h"
 #include "messages.h"
@@ -260,9 +262,12 @@ void UnloadDriver(tagKRN* krn, DriverKind kind) {
 void SaveDriver(tagKRN* krn) {
     char ini[MAX_PATH];
     KRN_GetProFileName(ini);
+    // The three kinds are one choice: one write, so that a crash part-way never leaves drivers
+    // of two choices.
+    WynIniKey keys[3];
     for (int k = 0; k < 3; ++k)
-        WritePrivateProfileStringA("DRIVER", kKinds[k].key,
-                                   BlockOf(krn, static_cast<DriverKind>(k)).name, ini);
+        keys[k] = {"DRIVER", kKinds[k].key, BlockOf(krn, static_cast<DriverKind>(k)).name};
+    WynPlat_WritePrivateProfileKeys(keys, 3, ini);
 }
 
 void WaitIdle(tagKRN* krn) {

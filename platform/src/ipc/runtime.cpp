@@ -174,17 +174,35 @@ std::string Reason(int err) {
     }
 }
 
+std::string Reason(const wynplat::RuntimeDirCheck& check) {
+    const bool ja = WynPlat_IsJapanese();
+    const char* format;
+    unsigned value;
+    if (check.fault == wynplat::RuntimeDirCheck::kNotOwn) {
+        format = ja ? "ほかのユーザー uid %u のものです" : "it belongs to another user, uid %u";
+        value = unsigned(check.owner);
+    } else if (check.fault == wynplat::RuntimeDirCheck::kOpen) {
+        format =
+            ja ? "ほかのユーザーも使えるモード %04o です" : "its mode %04o lets other users in";
+        value = unsigned(check.mode);
+    } else {
+        return Reason(check.err);
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 }  // namespace
 
 int WynPlat_CheckRuntimeDir(void) {
-    std::string dir;
-    int err = 0;
-    if (wynplat::RuntimeDirStatus(&dir, &err)) return 1;
-    const std::string folder = wynplat::FromUtf8(dir, 932);
+    wynplat::RuntimeDirCheck check;
+    if (wynplat::RuntimeDirStatus(&check)) return 1;
+    const std::string folder = wynplat::FromUtf8(check.dir, 932);
     std::string text = WynPlat_IsJapanese() ? "実行時フォルダ " + folder + " を使えません（" +
-                                                  Reason(err) + "）。\nプログラムを終了します。"
+                                                  Reason(check) + "）。\nプログラムを終了します。"
                                             : "The runtime folder " + folder + " cannot be used (" +
-                                                  Reason(err) + ").\nThe program ends.";
+                                                  Reason(check) + ").\nThe program ends.";
     wynplat::ShowOwnBox(text, MB_OK | MB_ICONSTOP);
     return 0;
 }

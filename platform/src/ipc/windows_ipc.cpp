@@ -137,20 +137,16 @@ NoneSeen& TheNoneSeen() {
 // The windows other live processes publish; files of ended processes are removed on the way.
 std::vector<Published> ListPublished() {
     std::vector<Published> out;
-    // The windows' folder first: when it is there, the runtime folder holding it is a folder,
-    // and only whether it may be used is left to ask. Otherwise the whole check, which makes
-    // the runtime folder when it is missing.
-    std::string runtime = wynplat::RuntimeDirChosen();
-    // No folder yet: nobody has published a window (a look makes nothing).
+    // The whole check (which makes the runtime folder when it is missing): what another user
+    // could have put there is not read.
+    const std::string runtime = wynplat::RuntimeDirLinux();
+    if (runtime.empty()) return out;
+    // No folder yet: nobody has published a window.
     std::string dir = runtime + "/win";
     timespec scanStart{};
     clock_gettime(CLOCK_REALTIME_COARSE, &scanStart);
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        wynplat::RuntimeDirLinux();
-        return out;
-    }
-    if (access(runtime.c_str(), W_OK | X_OK) != 0) return out;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
     NoneSeen& none = TheNoneSeen();
     {
         std::lock_guard<std::mutex> g(none.m);
@@ -182,9 +178,10 @@ std::vector<Published> ListPublished() {
     }
     closedir(d);
     std::lock_guard<std::mutex> g(none.m);
-    if (!foreign && wynplat::SettledBefore(st.st_mtim, scanStart)) {
+    if (const wynplat::FolderStamp stamp = wynplat::FolderStamp::Of(st);
+        !foreign && stamp.SettledBefore(scanStart)) {
         none.dir = dir;
-        none.stamp = wynplat::FolderStamp::Of(st);
+        none.stamp = stamp;
     } else {
         none.dir.clear();
     }

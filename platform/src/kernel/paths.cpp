@@ -89,7 +89,8 @@ std::string FoldAscii(const std::string& name) {
 }
 
 // Folders scanned for a name in another case, kept while each stays the same folder (device
-// and inode) with the same change time: adding, removing or renaming an entry changes it.
+// and inode) with the same times (FolderStamp): adding, removing or renaming an entry changes
+// them.
 struct FolderCache {
     static constexpr size_t kFolders = 64;
     static constexpr size_t kNames = 8192;  // a larger folder is scanned every time
@@ -159,8 +160,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
     }
     closedir(d);
     bool any = Lookup(names, name, found);
-    if (SettledBefore(names.stamp.changed, scanStart) &&
-        names.byFolded.size() <= FolderCache::kNames) {
+    if (names.stamp.SettledBefore(scanStart) && names.byFolded.size() <= FolderCache::kNames) {
         std::lock_guard<std::mutex> g(cache.m);
         if (cache.folders.size() >= FolderCache::kFolders) cache.folders.clear();
         cache.folders.insert_or_assign(dir, std::move(names));
@@ -325,6 +325,11 @@ bool SettledBefore(const timespec& changed, const timespec& scanStart) {
     if (changed.tv_sec + margin != scanStart.tv_sec)
         return changed.tv_sec + margin < scanStart.tv_sec;
     return changed.tv_nsec < scanStart.tv_nsec;
+}
+
+bool FolderStamp::SettledBefore(const timespec& scanStart) const {
+    return wynplat::SettledBefore(modified, scanStart) &&
+           wynplat::SettledBefore(changed, scanStart);
 }
 
 std::string JoinLinux(const std::string& dir, const std::string& name) {
@@ -723,39 +728,64 @@ std::string RuntimeDirChosen() {
     return dir;
 }
 
-bool RuntimeDirStatus(std::string* chosen, int* err) {
-    std::string dir = RuntimeDirChosen();
-    *chosen = dir;
-    *err = 0;
+namespace {
+// Whether the runtime folder `check->dir`, of which lstat said `st`, is the user's own and closed
+// to everyone else; else why not.
+bool RuntimeDirOwn(const struct stat& st, RuntimeDirCheck* check) {
+    const std::string& dir = check->dir;
+    const uid_t me = geteuid();
+    struct stat target = st;
+    auto refuse = [&](RuntimeDirCheck::Fault fault) {
+        check->fault = fault;
+        check->owner = target.st_uid;
+        check->mode = target.st_mode & 07777;
+        return false;
+    };
+    auto fail = [&](int err) {
+        check->err = err;
+        return refuse(RuntimeDirCheck::kSystem);
+    };
+    // Another user's link could be turned to another folder at any time.
+    if (S_ISLNK(st.st_mode) && st.st_uid != me) return refuse(RuntimeDirCheck::kNotOwn);
+    if (S_ISLNK(st.st_mode) && stat(dir.c_str(), &target) != 0) return fail(errno);
+    if (!S_ISDIR(target.st_mode)) return fail(ENOTDIR);
+    if (target.st_uid != me) return refuse(RuntimeDirCheck::kNotOwn);
+    if (target.st_mode & (S_IRWXG | S_IRWXO)) return refuse(RuntimeDirCheck::kOpen);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return fail(errno);
+    return true;
+}
+}  // namespace
+
+bool RuntimeDirStatus(RuntimeDirCheck* check) {
+    *check = RuntimeDirCheck{};
+    check->dir = RuntimeDirChosen();
+    const std::string& dir = check->dir;
     struct stat st;
-    // Asked on every look for another program's window: one look when the folder is usable.
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
-        return true;
-    // The first refusal on the way down says why when the folder is not there afterwards.
-    int made = 0;
+    // Asked on every look for another program's window: one look when the folder is there.
+    if (lstat(dir.c_str(), &st) == 0) return RuntimeDirOwn(st, check);
+    // Made one level at a time like mkdir -p, each level closed to others with the mode asked
+    // for, whatever the process's umask took from it. The first refusal on the way down says
+    // why when the folder is not there afterwards.
+    int refusal = 0;
     for (size_t i = 1; i <= dir.size(); ++i) {
         if (i != dir.size() && dir[i] != '/') continue;
-        if (mkdir(dir.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST && !made) made = errno;
+        const std::string level = dir.substr(0, i);
+        if (mkdir(level.c_str(), 0700) == 0)
+            chmod(level.c_str(), 0700);
+        else if (const int err = errno; err != EEXIST && !refusal)
+            refusal = err;
     }
-    if (stat(dir.c_str(), &st) != 0) {
-        *err = made ? made : errno;
+    if (lstat(dir.c_str(), &st) != 0) {
+        check->err = refusal ? refusal : errno;
+        check->fault = RuntimeDirCheck::kSystem;
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        *err = ENOTDIR;
-        return false;
-    }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        *err = errno;
-        return false;
-    }
-    return true;
+    return RuntimeDirOwn(st, check);
 }
 
 std::string RuntimeDirLinux() {
-    std::string dir;
-    int err = 0;
-    return RuntimeDirStatus(&dir, &err) ? dir : std::string();
+    RuntimeDirCheck check;
+    return RuntimeDirStatus(&check) ? check.dir : std::string();
 }
 
 DWORD CopyPathResult(const std::string& text, char* buf, DWORD cap) {

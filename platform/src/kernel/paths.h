@@ -34,17 +34,27 @@ std::string FullPathSystemText(const FullPath& path);
 // WYN_DRIVE_<letter> takes. Its disc is the folder WYN_CDROM names (none: no disc).
 char CdDriveLetter();
 
-// A folder as a scan of it saw it: the same folder (device and inode) with the same change
-// time has the same entries, since adding, removing or renaming one changes the time.
+// A folder as a scan of it saw it: the same folder (device and inode) with the same
+// modification and status-change times has the same entries, since adding, removing or
+// renaming one changes both. The status-change time counts because user space can set the
+// modification time back (tar, rsync -t, cp -p after a rename) but not that one.
 struct FolderStamp {
     dev_t dev = 0;
     ino_t ino = 0;
+    timespec modified{};
     timespec changed{};
-    static FolderStamp Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim}; }
-    bool operator==(const FolderStamp& o) const {
-        return dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+    static FolderStamp Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
     }
+    bool operator==(const FolderStamp& o) const {
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return dev == o.dev && ino == o.ino && same(modified, o.modified) &&
+               same(changed, o.changed);
+    }
+    // Whether what a scan begun at `scanStart` saw may be kept while the stamp holds.
+    bool SettledBefore(const timespec& scanStart) const;
 };
 
 // Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
@@ -100,13 +110,24 @@ DWORD ErrorFromErrno(int err, const std::string& linuxPath);
 const std::string& ProgramDirLinux();
 // The runtime folder where the programs of the set meet (WYN_RUNTIME_DIR, else
 // $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use, without a trailing '/'.
-// Empty when it cannot be made or written: nothing of the set may then land anywhere else.
+// Empty when it cannot be made or used: nothing of the set may then land anywhere else.
 std::string RuntimeDirLinux();
 // The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
 std::string RuntimeDirChosen();
-// The same check with its findings: the folder chosen (always set), and when it is not
-// usable, false and the errno that says why.
-bool RuntimeDirStatus(std::string* dir, int* err);
+// The runtime folder as the check found it. As the desktop's runtime folder must be, it is the
+// user's own and closed to everyone else (mode 0700, made so when missing): another user who
+// could enter it could take the names of the sockets and windows the programs meet by, or
+// read them. A link there counts only when it is the user's own, as its target must be.
+struct RuntimeDirCheck {
+    enum Fault { kNone, kSystem, kNotOwn, kOpen };
+    std::string dir;      // the folder chosen (always set)
+    Fault fault = kNone;  // why it cannot be used
+    int err = 0;          // kSystem: the errno of the first refusal
+    uid_t owner = 0;      // kNotOwn: whose the folder (or the link to it) is
+    mode_t mode = 0;      // kOpen: its permission bits
+};
+// The check with its findings: true when the folder is usable.
+bool RuntimeDirStatus(RuntimeDirCheck* check);
 // The folder that stands for the Windows folder, created on demand.
 std::string WindowsDirLinux();
 

@@ -5,8 +5,10 @@
 // A write never leaves a part of a file: the new contents go to a file beside the old one, reach
 // the disk, and are renamed over it, so a reader (or the next start after a crash) finds the old
 // file or the new one. Writers of the programs of the set take the folder's lock around their
-// read-modify-write, so two programs writing one file at once lose neither's keys. Readers keep
-// one parsed copy per file, checked against the file's identity, size and modification time.
+// read-modify-write, so two programs writing one file at once lose neither's keys; the keys of
+// one record go in one such replacement. Readers keep one parsed copy per file, checked against
+// the file's identity, size and modification time.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -117,6 +119,50 @@ struct IniFile {
             if (lines[i].kind == IniLine::Key && EqualNoCaseSjis(lines[i].name, key))
                 return static_cast<int>(i);
         return -1;
+    }
+
+    // Sets `key` of `section` to `value` as the system's write does: a NULL value removes the
+    // key, a NULL key the whole section; a new key ends its section, a new section ends the
+    // file. Whether anything changed.
+    bool Put(const char* section, const char* key, const char* value) {
+        size_t begin = 0, end = 0;
+        const bool hasSection = FindSection(section, &begin, &end);
+        if (!key) {
+            if (!hasSection) return false;
+            lines.erase(lines.begin() + begin, lines.begin() + end);
+            return true;
+        }
+        const int at = hasSection ? FindKey(begin, end, key) : -1;
+        if (!value) {
+            if (at < 0) return false;
+            lines.erase(lines.begin() + at);
+            return true;
+        }
+        if (at >= 0) {
+            // The rewritten line keeps its own line end (none on an unended last line).
+            lines[at] = LineOf(lines[at].name + "=" + value, EolOf(lines[at].raw));
+        } else if (hasSection) {
+            // After the section's last entry, before the blank lines that part it from the next.
+            size_t pos = end;
+            while (pos > begin + 1 && IsBlank(lines[pos - 1].raw)) --pos;
+            std::string& prev = lines[pos - 1].raw;
+            if (EolOf(prev).empty()) prev += eol;  // the file's unended last line
+            lines.insert(lines.begin() + pos, LineOf(std::string(key) + "=" + value, EolOf(prev)));
+        } else {
+            if (!lines.empty() && EolOf(lines.back().raw).empty()) lines.back().raw += eol;
+            // A blank line parts the new section from the one before, unless one is there.
+            if (!lines.empty() && !IsBlank(lines.back().raw)) lines.push_back(LineOf("", eol));
+            lines.push_back(LineOf(std::string("[") + section + "]", eol));
+            lines.push_back(LineOf(std::string(key) + "=" + value, eol));
+        }
+        return true;
+    }
+
+    static IniLine LineOf(const std::string& text, const std::string& end) {
+        IniLine line;
+        line.raw = text + end;
+        Classify(text, &line);
+        return line;
     }
 
     std::string Bytes() const {
@@ -366,6 +412,30 @@ class FolderLock {
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return held_; }
 
+    // Removes the hidden ".<name>.part" files of the folder (regular files of this user): a
+    // writer makes one only while it holds this lock and renames it before letting go, so with
+    // the lock held any that is there was left by a write that was killed or crashed. Files
+    // written without the lock carry their program's number after ".part" and stay.
+    void RemoveStaleParts() const {
+        if (!held_) return;
+        const int dfd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* d = dfd >= 0 ? fdopendir(dfd) : nullptr;
+        if (!d) {
+            if (dfd >= 0) close(dfd);
+            return;
+        }
+        const uid_t me = geteuid();
+        while (const dirent* e = readdir(d)) {
+            const size_t n = strlen(e->d_name);
+            if (n < 7 || e->d_name[0] != '.' || strcmp(e->d_name + n - 5, ".part") != 0) continue;
+            struct stat st;
+            if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode) && st.st_uid == me)
+                unlinkat(dirfd(d), e->d_name, 0);
+        }
+        closedir(d);
+    }
+
   private:
     int fd_ = -1;
     bool held_ = false;
@@ -454,6 +524,7 @@ BOOL RewriteIni(const std::string& path, const std::function<bool(IniFile&)>& ed
         if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path.c_str(), real))
             target = real;
         FolderLock lock(FolderOf(target));
+        lock.RemoveStaleParts();
         std::string bytes;
         struct stat st;
         int err = 0;
@@ -562,48 +633,27 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
     std::string path;
     bool isWinIni = false;
     if (!IniPath(file, &path, &isWinIni)) return FALSE;
+    return RewriteIni(path, [&](IniFile& ini) { return ini.Put(section, key, value); });
+}
+
+BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR file) {
+    if (count < 0 || (count > 0 && !keys)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!keys[i].section) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    std::string path;
+    bool isWinIni = false;
+    if (!IniPath(file, &path, &isWinIni)) return FALSE;
     return RewriteIni(path, [&](IniFile& ini) {
-        size_t begin = 0, end = 0;
-        bool hasSection = ini.FindSection(section, &begin, &end);
-        auto& lines = ini.lines;
-        if (!key) {
-            if (!hasSection) return false;
-            lines.erase(lines.begin() + begin, lines.begin() + end);
-            return true;
-        }
-        int at = hasSection ? ini.FindKey(begin, end, key) : -1;
-        if (!value) {
-            if (at < 0) return false;
-            lines.erase(lines.begin() + at);
-            return true;
-        }
-        IniLine line;
-        if (at >= 0) {
-            // The rewritten line keeps its own line end (none on an unended last line).
-            std::string eol = EolOf(lines[at].raw);
-            line.raw = lines[at].name + "=" + value + eol;
-            IniFile::Classify(lines[at].name + "=" + value, &line);
-            lines[at] = line;
-        } else if (hasSection) {
-            // After the section's last entry, before the blank lines that part it from the next.
-            size_t pos = end;
-            while (pos > begin + 1 && IsBlank(lines[pos - 1].raw)) --pos;
-            std::string& prev = lines[pos - 1].raw;
-            if (EolOf(prev).empty()) prev += ini.eol;  // the file's unended last line
-            line.raw = std::string(key) + "=" + value + EolOf(prev);
-            IniFile::Classify(std::string(key) + "=" + value, &line);
-            lines.insert(lines.begin() + pos, line);
-        } else {
-            std::string added;
-            if (!lines.empty() && EolOf(lines.back().raw).empty()) lines.back().raw += ini.eol;
-            // A blank line parts the new section from the one before, unless one is there.
-            if (!lines.empty() && !IsBlank(lines.back().raw)) added += ini.eol;
-            added += std::string("[") + section + "]" + ini.eol + key + "=" + value + ini.eol;
-            IniLine tail;
-            tail.raw = added;
-            lines.push_back(tail);
-        }
-        return true;
+        bool changed = false;
+        for (int i = 0; i < count; ++i)
+            changed = ini.Put(keys[i].section, keys[i].key, keys[i].value) || changed;
+        return changed;
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "config_texts.h"
 #include "krn.h"
@@ -166,11 +167,28 @@ void SetConfigControls(HWND dlg) {
     SetVolumeLabel(dlg, kVolumeEnv, s.env, true);
 }
 
-void WriteConfigInt(const char* section, const char* key, int value, const char* file) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    if (!WritePrivateProfileStringA(section, key, text, file)) g_state.writeFailed = true;
-}
+// The settings one Set writes into one ini file, put into it in one write: a crash part-way
+// leaves the old settings or the new ones, never a detail or a window layout of both.
+class SettingsWrite {
+  public:
+    void Put(const char* section, const char* key, int value) {
+        entries_.push_back({section, key, std::to_string(value)});
+    }
+    void WriteTo(const std::string& file) const {
+        std::vector<WynIniKey> keys;
+        for (const Entry& e : entries_) keys.push_back({e.section, e.key, e.value.c_str()});
+        if (!WynPlat_WritePrivateProfileKeys(keys.data(), int(keys.size()), file.c_str()))
+            g_state.writeFailed = true;
+    }
+
+  private:
+    struct Entry {
+        const char* section;
+        const char* key;
+        std::string value;
+    };
+    std::vector<Entry> entries_;
+};
 
 bool Checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
 
@@ -181,31 +199,30 @@ int CheckedOf(HWND dlg, int first, int count) {
 }
 
 void WriteConfigIni(HWND dlg) {
-    const char* ini = g_state.gameIni.c_str();
-    WriteConfigInt("GAME", "level", Checked(dlg, kLevelExpert) ? 1 : 0, ini);
-    WriteConfigInt("ATC", "language", CheckedOf(dlg, kLanguageNone, 3), ini);
-    WriteConfigInt("ATC", "multi", Checked(dlg, kMulti) ? 2 : 1, ini);
-    WriteConfigInt("GAME", "radar", Checked(dlg, kRadarVisual) ? 1 : 0, ini);
+    SettingsWrite game, engine;
+    game.Put("GAME", "level", Checked(dlg, kLevelExpert) ? 1 : 0);
+    game.Put("ATC", "language", CheckedOf(dlg, kLanguageNone, 3));
+    game.Put("ATC", "multi", Checked(dlg, kMulti) ? 2 : 1);
+    game.Put("GAME", "radar", Checked(dlg, kRadarVisual) ? 1 : 0);
     int detail = int(SendDlgItemMessageA(dlg, kDetail, CB_GETCURSEL, 0, 0));
     if (detail < 0 || detail > 3) detail = kDefaults.resolution - 1;
-    WriteConfigInt("DISPLAY", "resolution", detail < 3 ? detail + 1 : 3, ini);
-    WriteConfigInt("DISPLAY", "ex_resolution", detail < 3 ? 0 : 1, ini);
+    game.Put("DISPLAY", "resolution", detail < 3 ? detail + 1 : 3);
+    game.Put("DISPLAY", "ex_resolution", detail < 3 ? 0 : 1);
     static constexpr const char* kCheckKeys[] = {"through", "cloud",      "separate",   "maxmize",
                                                  "radarL",  "cameramove", "eventwindow"};
     static constexpr int kCheckOrder[] = {kThrough,    kCloud,      kSeparate,   kMaximize,
                                           kRadarSplit, kCameraMove, kEventWindow};
     for (size_t i = 0; i < std::size(kCheckKeys); ++i)
-        WriteConfigInt("DISPLAY", kCheckKeys[i], Checked(dlg, kCheckOrder[i]) ? 1 : 0, ini);
+        game.Put("DISPLAY", kCheckKeys[i], Checked(dlg, kCheckOrder[i]) ? 1 : 0);
     int textures = int(SendDlgItemMessageA(dlg, kTextures, CB_GETCURSEL, 0, 0));
     if (textures < 0 || textures > 2) textures = kDefaults.smalltexture;
-    WriteConfigInt("DISPLAY", "smalltexture", textures, ini);
-    WriteConfigInt("TEXTURE", "SMALL", textures, g_state.engineIni.c_str());
-    WriteConfigInt("VOLUME", "atc", int(SendDlgItemMessageA(dlg, kVolumeAtc, TBM_GETPOS, 0, 0)),
-                   ini);
-    WriteConfigInt("VOLUME", "bgm", int(SendDlgItemMessageA(dlg, kVolumeBgm, TBM_GETPOS, 0, 0)),
-                   ini);
-    WriteConfigInt("VOLUME", "env", int(SendDlgItemMessageA(dlg, kVolumeEnv, TBM_GETPOS, 0, 0)),
-                   ini);
+    game.Put("DISPLAY", "smalltexture", textures);
+    engine.Put("TEXTURE", "SMALL", textures);
+    game.Put("VOLUME", "atc", int(SendDlgItemMessageA(dlg, kVolumeAtc, TBM_GETPOS, 0, 0)));
+    game.Put("VOLUME", "bgm", int(SendDlgItemMessageA(dlg, kVolumeBgm, TBM_GETPOS, 0, 0)));
+    game.Put("VOLUME", "env", int(SendDlgItemMessageA(dlg, kVolumeEnv, TBM_GETPOS, 0, 0)));
+    game.WriteTo(g_state.gameIni);
+    engine.WriteTo(g_state.engineIni);
 }
 
 void Repaint(HWND dlg) {

@@ -235,3 +235,22 @@ TEST_F(Config, OnlyPositionsThatDifferAreWrittenBack) {
     const std::vector<std::string> wantMax{"w2xm=20", "w3rym=30"};
     EXPECT_EQ(Keys(), wantMax);
 }
+
+// The changed positions go to the file in one write: a write that fails leaves the stored
+// layout whole, none of the new positions beside the old ones.
+TEST_F(Config, ALayoutLandsWholeOrNotAtAll) {
+    Write("config.ini", "[GAME]\nlevel=1\n[DISPLAYEX]\nw1x=100\nw2y=300\n");
+    const std::vector<std::string> old{"w1x=100", "w2y=300"};
+    DisplayLayout now = ReadDisplayLayout(Ini().c_str(), 1024, 768, 6, 25, 1);
+    now.w1.x = 120;
+    now.set[0].main.y = 310;
+    now.set[1].view.y = 10;
+    WynPlat_SetIniWriteFault(1, 0);  // the disk full at the next write
+    WriteDisplayLayout(Ini().c_str(), now, 1024, 768, 6, 25, 1);
+    EXPECT_EQ(Keys(), old);
+    WynPlat_SetIniWriteFault(2, 0);  // ... at the one after it: the layout is one write
+    WriteDisplayLayout(Ini().c_str(), now, 1024, 768, 6, 25, 1);
+    WynPlat_SetIniWriteFault(0, 0);
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"w1x=120", "w2y=310", "w3vy=10"}));
+    EXPECT_EQ(GetPrivateProfileIntA("GAME", "level", 0, Ini().c_str()), 1u);
+}

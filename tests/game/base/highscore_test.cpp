@@ -182,4 +182,39 @@ TEST_F(HighScore, ARecordThatCannotBeWrittenShowsOneBox) {
     EXPECT_EQ(WynPlat_MessageBoxCount(), boxes);
 }
 
+// The keys of a record go to the file in one write: a write that fails leaves the old record
+// whole (its high score with its own code, no new mark), and one that goes through writes all
+// of them.
+TEST_F(HighScore, ARecordLandsWholeOrNotAtAll) {
+    const char* old = "[Display]\nhighscore=1999\npassword=OLD\n[Icon]\nspno=300\n";
+    struct Case {
+        const char* what;
+        int fault;  // the test fault: the n-th write from the save on fails
+        bool saved;
+    };
+    const Case cases[] = {
+        {"the disk full at the first write", 1, false},
+        {"the disk full at a second write", 2, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string stage = "w" + std::to_string(++n);
+        const std::string ini = "stage\\rjtt\\" + stage + ".ini";
+        Write("stage/rjtt/" + stage + ".ini", old);
+        Title(("rjtt " + stage).c_str());
+        GetHud().score = 2500;
+        GetConfig().level = 0;
+        const int boxes = WynPlat_MessageBoxCount();
+        WynPlat_SetIniWriteFault(c.fault, 0);
+        EXPECT_EQ(SaveHighScore(1), c.saved ? 1 : 0) << c.what;
+        WynPlat_SetIniWriteFault(0, 0);
+        EXPECT_EQ(WynPlat_MessageBoxCount(), boxes + (c.saved ? 0 : 1)) << c.what;
+        EXPECT_EQ(Key(ini, "Display", "highscore"), c.saved ? "2500" : "1999") << c.what;
+        const std::string code = Key(ini, "Display", "password");
+        EXPECT_EQ(code == "OLD", !c.saved) << c.what << ": " << code;
+        EXPECT_EQ(Key(ini, "Display", "status"), c.saved ? "1" : "-") << c.what;
+        EXPECT_EQ(Key(ini, "Icon", "spno"), "300") << c.what;
+    }
+}
+
 }  // namespace

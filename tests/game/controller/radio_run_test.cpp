@@ -19,6 +19,7 @@
 
 #include "../../common/capture_read.h"
 #include "../../common/png_read.h"
+#include "../../common/runtime_folder.h"
 #include "controller/controller.h"
 #include "wynbytes.h"
 #include "wynplat.h"
@@ -40,6 +41,7 @@ RadioResult RunRadio(const std::string& env, const std::string& tag, const std::
     RadioResult r;
     r.dir = Dir(tag);
     std::filesystem::remove_all(r.dir);
+    MakeRuntimeFolder(r.dir);
     // A program folder of its own: the engine writes krn2.ini back, so it gets a copy; the rest
     // of the program folder is linked.
     const std::filesystem::path bin = std::getenv("WYN_PROGRAM_DIR"), own = r.dir + "/bin";

@@ -154,52 +154,109 @@ TEST_F(Game, HeadlessStageRunsUntilTheCloseBoxIsAnswered) {
     EXPECT_TRUE(fs::exists(folder + "/config.ini")) << "the layout was saved at stage exit";
 }
 
-// The "[section]key" lines of an ini text, in file order, and whether its last line ends.
-std::vector<std::string> IniKeys(const std::string& text) {
-    std::vector<std::string> keys;
+// The "[section]key=value" lines of an ini text, in file order (blanks around names and values
+// dropped), and whether its last line ends.
+std::vector<std::string> IniEntries(const std::string& text) {
+    const auto trim = [](const std::string& s) {
+        const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    std::vector<std::string> entries;
     std::istringstream in(text);
     std::string section;
     for (std::string l; std::getline(in, l);) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
+        const size_t eq = l.find('=');
         if (!l.empty() && l[0] == '[')
             section = l;
-        else if (l.find('=') != std::string::npos)
-            keys.push_back(section + l.substr(0, l.find('=')));
+        else if (eq != std::string::npos)
+            entries.push_back(section + trim(l.substr(0, eq)) + "=" + trim(l.substr(eq + 1)));
     }
-    if (!text.empty() && text.back() != '\n') keys.push_back("(a cut last line)");
-    return keys;
+    if (!text.empty() && text.back() != '\n') entries.push_back("(a cut last line)");
+    return entries;
 }
 
-// The game killed at each of its ini writes in turn (its settings at the stage's end, the
-// engine's driver choice) leaves config.ini and krn2.ini whole: every section and key of the
-// run before is still there, and no line is cut.
-TEST_F(Game, AKillAtAnyIniWriteLeavesTheSettingsWhole) {
-    Write("close.replay", "1000 close\n");
-    std::ofstream(folder + "/config.ini")
-        << "[GAME]\r\nlanguage=0\r\n[ATC]\r\nspeed=1\r\n[DISPLAY]\r\nresolution=3\r\n"
-           "[VOLUME]\r\nbgm=80\r\nse=90\r\n";
-    const std::string env =
-        std::string(kHeadless) + " WYN_MSGBOX_ANSWERS=6 WYN_REPLAY='" + run + "/close.replay'";
-    ASSERT_EQ(Run(env, "rjtt none", "whole"), 0);
-    const std::vector<std::string> files{"config.ini", "krn2.ini"};
-    std::vector<std::vector<std::string>> whole;
-    for (const std::string& f : files) {
-        whole.push_back(IniKeys(ReadText(folder + "/" + f)));
-        ASSERT_GE(whole.back().size(), 5u) << f;
+// The hidden parts a write killed part-way left in `dir`.
+std::vector<std::string> Parts(const std::string& dir) {
+    std::vector<std::string> parts;
+    if (!fs::is_directory(dir)) return parts;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] == '.' && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            parts.push_back(name);
     }
-    int killed = 0;
-    for (int n = 1; n <= 100; ++n) {
-        SCOPED_TRACE("killed at ini write " + std::to_string(n));
-        const int rc =
-            Run(env + " WYN_INI_WRITE_FAULT=" + std::to_string(n) + ":kill", "rjtt none", "kill");
+    return parts;
+}
+
+// The game killed at each of its ini writes in turn, every run from the same files, leaves each
+// file it writes as it was or as a whole run leaves it, key for key, and no line cut: the
+// settings with the window layout of [DISPLAYEX] at the stage's end, the engine's driver choice,
+// and the stage's record when its hour is over (the high score, its score code and the clear
+// mark).
+TEST_F(Game, AKillAtAnyIniWriteLeavesEachRecordOldOrNew) {
+    const std::vector<std::string> files{"config.ini", "krn2.ini", "stage/rjtt/clock.ini"};
+    const std::vector<std::string> before{
+        "[GAME]\r\nlanguage=0\r\n[ATC]\r\nspeed=1\r\n[DISPLAY]\r\nresolution=3\r\n"
+        "[VOLUME]\r\nbgm=80\r\nse=90\r\n",
+        ReadText(folder + "/krn2.ini"),
+        "[Display]\r\nhighscore=1500\r\npassword=OLD\r\n[Icon]\r\nspno=300\r\n"};
+    const auto putBack = [&] {
+        fs::create_directories(folder + "/stage/rjtt");
         for (size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(IniKeys(ReadText(folder + "/" + files[i])), whole[i]) << files[i];
-        if (rc == 0) break;  // the run made fewer writes than n: nothing was killed
-        EXPECT_EQ(rc, 128 + SIGKILL);
-        ++killed;
+            std::ofstream(folder + "/" + files[i], std::ios::binary) << before[i];
+    };
+    struct Case {
+        const char* what;
+        const char* stage;
+        const char* replay;
+        bool record;  // the stage's hour runs out: a record
+    };
+    const Case cases[] = {
+        {"a stage the player closes", "rjtt none", "1000 close\n", false},
+        {"the clock stage, over and cleared", "rjtt clock", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("input.replay", c.replay);
+        const std::string env =
+            "WYN_HEADLESS=1 WYN_CLOCK=virtual WYN_GAME_FRAME_MS=99 "
+            "WYN_MSGBOX_ANSWERS=6 WYN_REPLAY='" +
+            run + "/input.replay'";
+        putBack();
+        ASSERT_EQ(Run(env, c.stage, "whole"), 0);
+        std::vector<std::vector<std::string>> old, whole;
+        for (size_t i = 0; i < files.size(); ++i) {
+            old.push_back(IniEntries(before[i]));
+            whole.push_back(IniEntries(ReadText(folder + "/" + files[i])));
+        }
+        // What the runs write: the layout in two keys at least, the record in three.
+        ASSERT_GE(whole[0].size(), old[0].size() + 2) << ReadText(folder + "/config.ini");
+        EXPECT_EQ(whole[2] != old[2], c.record) << ReadText(folder + "/" + files[2]);
+        int killed = 0;
+        for (int n = 1; n <= 100; ++n) {
+            SCOPED_TRACE("killed at ini write " + std::to_string(n));
+            putBack();
+            const int rc =
+                Run(env + " WYN_INI_WRITE_FAULT=" + std::to_string(n) + ":kill", c.stage, "kill");
+            for (size_t i = 0; i < files.size(); ++i) {
+                const std::vector<std::string> now = IniEntries(ReadText(folder + "/" + files[i]));
+                EXPECT_TRUE(now == old[i] || now == whole[i])
+                    << files[i] << " is neither the old one nor the new one:\n"
+                    << ReadText(folder + "/" + files[i]);
+            }
+            // At most the part of the write the kill cut short: what an earlier kill left is
+            // gone once this run has written in its folder.
+            EXPECT_LE(Parts(folder).size() + Parts(folder + "/stage/rjtt").size(), 1u);
+            if (rc == 0) break;  // the run made fewer writes than n: nothing was killed
+            EXPECT_EQ(rc, 128 + SIGKILL);
+            ++killed;
+        }
+        // The layout, the engine's driver choice and its mode; the record.
+        EXPECT_GE(killed, c.record ? 4 : 3);
+        EXPECT_LT(killed, 100);
+        EXPECT_TRUE(Parts(folder).empty());
+        EXPECT_TRUE(Parts(folder + "/stage/rjtt").empty());
     }
-    EXPECT_GE(killed, 3) << "the settings and the engine's choice are written at every run";
-    EXPECT_LT(killed, 100);
 }
 
 TEST_F(Game, NoInTheCloseBoxResumesPlayWithoutAJump) {

@@ -171,9 +171,10 @@ TEST_F(StageSetup, TheLightPatternChoiceLightsTheAirportsPatterns) {
 }
 
 // The lamps of the six light patterns a choice lights, unshaded in the view: floodlights,
-// taxiway lights, approach lights, terminal windows, hangar doors, tower cab
-// (data/airport/rjtt/scenery/lightpattern.desc).
-const uint32_t kLamps[] = {0xFFE2AA, 0x46FF78, 0xFFFAE6, 0xFFE8A0, 0xFAF0D2, 0xC8E6FF};
+// taxiway lights, approach lights, terminal windows (the night glass's lit panes and doors, as
+// its 15-bit texture holds them), hangar doors, tower cab
+// (data/airport/rjtt/scenery/lightpattern.desc, textures.pic).
+const uint32_t kLamps[] = {0xFFE2AA, 0x46FF78, 0xFFFAE6, 0xF7CE6B, 0xFFEFA5, 0xFAF0D2, 0xC8E6FF};
 
 // At night the patterns a stage lights show in its view: the panoramic view from the tower after
 // the start banner holds lamps with the choice 2 that are not there with 0.
@@ -201,7 +202,7 @@ TEST_F(StageSetup, AtNightTheLitPatternsShowInTheView) {
         lamps[daytime] = n;
     }
     EXPECT_EQ(lamps[0], 0) << "no pattern is lit";
-    // From the tower: the terminal's windows below it and the lamps of its own cab.
+    // From the tower: the terminal's lit windows below it.
     EXPECT_GT(lamps[2], 1000);
 }
 

@@ -2,11 +2,14 @@
 // title walks through the airport loader's steps in order, the program ends on the close box
 // alone, and the 3D view shows grey runways by day and lit runways on dark ground at night;
 // headless, and in a real window on a display of its own. Each stage of the sample course
-// opens on the airport: its panoramic view is mostly runways, taxiways and grass, not sky.
+// opens on the airport: its panoramic view is mostly runways, taxiways and grass, not sky, and
+// no surface of it is lit white; the night stage shows its light patterns, lit windows and
+// lamps, on dark buildings.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,13 +28,31 @@ namespace {
 
 using programrun::ReadText;
 
-// A stage seen from the tower eye, toward the west runway; `night` makes it a night stage.
+// The share of the 3D view (docked at (0, 200), 800 x 200) whose pixels `is` holds.
+template <class Test>
+double ShareOf(const Png& shot, Test is) {
+    int n = 0;
+    for (int y = 200; y < 400; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t p = shot.At(x, y);
+            if (is(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff))) ++n;
+        }
+    return n / (800.0 * 200.0);
+}
+
+// Pure white: a surface lit past full in every colour.
+double WhiteShare(const Png& shot) {
+    return ShareOf(shot, [](int r, int g, int b) { return r >= 250 && g >= 250 && b >= 250; });
+}
+
+// A stage seen from the tower eye, toward the west runway; `night` makes it a night stage with
+// its light patterns lit.
 std::string Stage(bool night) {
     std::string s =
         "title rjtt tower\nstart 1200\nhours 1\ntarget 0\nextarget -1\nstresslimit 10\n"
         "eye 121 119 90\naim 10 250 0\ndistance 0\nlight2dir -1 -2 1\n"
         "distances 30000 20000 15000\nroutes 1 1 1 1 1 1 1 1\n";
-    s += night ? "weather N\nlight 12 12 18\nback 6 8 20\nlight2 20 20 30\n"
+    s += night ? "weather N\nlight 12 12 18\nback 6 8 20\nlight2 20 20 30\ndaytime 2\n"
                : "light 70 70 70\nback 130 170 220\nlight2 150 150 140\n";
     return s + "timetable\nend\n";
 }
@@ -99,12 +120,18 @@ class TowerView : public RunFolderTest {
                 if (r > 170 && g > 170 && b > 150) ++bright;
             }
         const long mean = luminance / (800 * 200);
+        EXPECT_LT(WhiteShare(shot), 0.03) << "no surface lit white";
         if (!night) {
             EXPECT_GT(grey, 800) << "runway and taxiway asphalt";
             EXPECT_GT(mean, 60);
         } else {
             EXPECT_LT(mean, 50) << "dark ground";
             EXPECT_GT(bright, 20) << "lit runway lights";
+            // The tower cab's own lamps (pale blue) stand outside the eye's view from within it.
+            auto cabLamp = [](int r, int g, int b) {
+                return b >= 230 && g >= 200 && r >= 170 && r <= 230;
+            };
+            EXPECT_LT(ShareOf(shot, cabLamp), 0.002) << "nothing lit right before the tower eye";
         }
     }
     void CheckLog() {
@@ -138,16 +165,27 @@ TEST_F(TowerView, HeadlessDayAndNight) {
     }
 }
 
-// The share of the 3D view (docked at (0, 200), 800 x 200) whose pixels `is` holds.
-template <class Test>
-double ShareOf(const Png& shot, Test is) {
-    int n = 0;
-    for (int y = 200; y < 400; ++y)
+// A night view with its light patterns lit: mostly dark, and lamplight (warm and bright) in
+// many separate spots along a row, the terminal's panes between dark mullions and the lamps,
+// not one flat band.
+void CheckNight(const Png& shot) {
+    auto lamplit = [](int r, int g, int b) { return r >= 200 && g >= 150 && r - b >= 60; };
+    const double dark = ShareOf(shot, [](int r, int g, int b) { return (r + g + b) / 3 < 100; });
+    EXPECT_GT(dark, 0.65) << "a night view";
+    EXPECT_GT(ShareOf(shot, lamplit), 0.015) << "the lit windows and lamps";
+    int spots = 0;
+    for (int y = 200; y < 400; ++y) {
+        int row = 0;
+        bool was = false;
         for (int x = 0; x < 800; ++x) {
             const uint32_t p = shot.At(x, y);
-            if (is(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff))) ++n;
+            const bool is = lamplit(int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff));
+            if (is && !was) ++row;
+            was = is;
         }
-    return n / (800.0 * 200.0);
+        spots = std::max(spots, row);
+    }
+    EXPECT_GE(spots, 15) << "separate lit panes and lamps along one row";
 }
 
 TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
@@ -162,11 +200,13 @@ TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
         const char* stage;
         int back[3];  // the stage's background colour: where nothing is drawn
         bool day;     // fair daylight: grey asphalt and green grass
+        bool night;   // night, its light patterns all lit
     };
-    const Case cases[] = {{"stage01", {130, 170, 220}, true},  {"stage02", {130, 170, 220}, true},
-                          {"stage03", {10, 14, 35}, false},    {"stage04", {70, 74, 84}, false},
-                          {"stage05", {200, 150, 110}, false}, {"stage06", {130, 170, 220}, true},
-                          {"stage07", {140, 170, 210}, true},  {"stage08", {135, 175, 225}, true}};
+    const Case cases[] = {
+        {"stage01", {130, 170, 220}, true, false},  {"stage02", {130, 170, 220}, true, false},
+        {"stage03", {10, 14, 35}, false, true},     {"stage04", {70, 74, 84}, false, false},
+        {"stage05", {200, 150, 110}, false, false}, {"stage06", {130, 170, 220}, true, false},
+        {"stage07", {140, 170, 210}, true, false},  {"stage08", {135, 175, 225}, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         const std::string made = binDir + "/port/rjtt/scenario/" + c.stage + ".sd3";
@@ -186,6 +226,8 @@ TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
         const double grass = ShareOf(shot, [](int r, int g, int b) { return g > r + 12 && g > b; });
         const double sky = ShareOf(shot, [](int r, int g, int b) { return b > r + 30 && b > g; });
         EXPECT_LT(empty, 0.5) << "the airport, not the empty background, fills the view";
+        EXPECT_LT(WhiteShare(shot), 0.03) << "no surface lit white";
+        if (c.night) CheckNight(shot);
         if (!c.day) continue;
         EXPECT_GT(asphalt, 0.10) << "runways, taxiways and apron";
         EXPECT_GT(grass, 0.15) << "the airfield";

@@ -527,6 +527,13 @@ TEST_F(VirtualTime, MutexOwnershipRecursionAndAbandonment) {
     EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_ABANDONED));
     EXPECT_TRUE(ReleaseMutex(m));
     CloseHandle(h);
+
+    // So does a thread the layer did not make.
+    DWORD taken = WAIT_FAILED;
+    std::thread([&] { taken = WaitForSingleObject(m, 0); }).join();
+    EXPECT_EQ(taken, static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(m, 0), static_cast<DWORD>(WAIT_ABANDONED));
+    EXPECT_TRUE(ReleaseMutex(m));
     CloseHandle(m);
 }
 

@@ -626,8 +626,8 @@ TEST(DialogDesktop, JapaneseAndBig5BoxesShowTheTextLayersGlyphs) {
 }
 
 // The user answers a box on a desktop with the keyboard: Enter takes the default button (the
-// first unless the type names another), the arrows move between the buttons, Escape gives the
-// safe answer, a button's first letter picks it.
+// first unless the type names another of its buttons), the arrows move between the buttons,
+// Escape gives the safe answer, a button's first letter picks it.
 TEST(DialogDesktop, TheKeyboardAnswersMessageBoxes) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
@@ -642,6 +642,7 @@ TEST(DialogDesktop, TheKeyboardAnswersMessageBoxes) {
         {MB_YESNOCANCEL | MB_DEFBUTTON2, "RETURN", IDNO},
         {MB_YESNOCANCEL | MB_ICONHAND, "RIGHT RIGHT RETURN", IDCANCEL},
         {MB_YESNOCANCEL | MB_DEFBUTTON3, "LEFT RETURN", IDNO},
+        {MB_YESNO | MB_DEFBUTTON3, "RETURN", IDYES},  // no third button: the first
         {MB_YESNO | MB_ICONEXCLAMATION, "ESCAPE", IDNO},
         {MB_OK, "ESCAPE", IDOK},
         {MB_ABORTRETRYIGNORE, "I", IDIGNORE},

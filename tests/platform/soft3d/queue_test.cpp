@@ -1,7 +1,8 @@
 // Drawing kept and done on several threads (WYN_SOFT3D_THREADS) gives the pixels and depths of
 // drawing each primitive at once: a long run of triangles (longer than the kept list holds),
 // clears between them, and a target that is also a texture of later triangles, drawn through
-// the queue and, into a second set of buffers, one by one.
+// the queue and, into a second set of buffers, one by one, with a 24-bit and a 16-bit depth
+// buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,10 +25,12 @@ struct Buffers {
     Image target, texTarget;
     Depth z;
     Texture tex;
-    Buffers(int w, int h)
+    // The depth buffer has room for 32-bit depths whatever its own: a row of 16-bit ones drawn
+    // or cleared too wide shows in the bytes compared.
+    Buffers(int w, int h, int depthBits)
         : color(size_t(w) * h * 4), depth(size_t(w) * h * 4), texColor(32 * 32 * 2) {
         target = Image{color.data(), w * 4, w, h, Format::XRGB8888};
-        z = Depth{depth.data(), w * 4, w, h, 24};
+        z = Depth{depth.data(), w * (depthBits == 16 ? 2 : 4), w, h, depthBits};
         texTarget = Image{texColor.data(), 64, 32, 32, Format::RGB565};
         tex = Texture{texColor.data(), 64, 32, 32, Format::RGB565, false, 0, 0};
     }
@@ -91,10 +94,10 @@ void Draw(Buffers& bf, const std::vector<Step>& steps, bool queued) {
         } else if (s.kind == Step::kClear) {
             if (queued) {
                 soft3d::QueueFillImage(bf.target, s.l, s.t, s.r, s.b, 0x123456);
-                soft3d::QueueFillDepth(bf.z, s.l, s.t, s.r, s.b, soft3d::DepthMax(24));
+                soft3d::QueueFillDepth(bf.z, s.l, s.t, s.r, s.b, soft3d::DepthMax(bf.z.depthBits));
             } else {
                 soft3d::FillImage(bf.target, s.l, s.t, s.r, s.b, 0x123456);
-                soft3d::FillDepth(bf.z, s.l, s.t, s.r, s.b, soft3d::DepthMax(24));
+                soft3d::FillDepth(bf.z, s.l, s.t, s.r, s.b, soft3d::DepthMax(bf.z.depthBits));
             }
         } else {
             st.texture = s.textured ? &bf.tex : nullptr;
@@ -109,12 +112,14 @@ void Draw(Buffers& bf, const std::vector<Step>& steps, bool queued) {
 TEST(Soft3DQueue, KeptDrawingGivesThePixelsOfDrawingAtOnce) {
     const int w = 203, h = 157;  // rows that end inside a band
     const std::vector<Step> steps = Scene(w, h);
-    Buffers queued(w, h), atOnce(w, h);
-    Draw(queued, steps, true);
-    Draw(atOnce, steps, false);
-    EXPECT_EQ(queued.color, atOnce.color);
-    EXPECT_EQ(queued.depth, atOnce.depth);
-    EXPECT_EQ(queued.texColor, atOnce.texColor);
+    for (int depthBits : {24, 16}) {
+        Buffers queued(w, h, depthBits), atOnce(w, h, depthBits);
+        Draw(queued, steps, true);
+        Draw(atOnce, steps, false);
+        EXPECT_EQ(queued.color, atOnce.color) << depthBits << "-bit depths";
+        EXPECT_EQ(queued.depth, atOnce.depth) << depthBits << "-bit depths";
+        EXPECT_EQ(queued.texColor, atOnce.texColor) << depthBits << "-bit depths";
+    }
 }
 
 }  // namespace

@@ -66,30 +66,38 @@ TEST(Soft3DCoverage, RandomTrianglesMatchTheFillRuleExactly) {
 }
 
 // Small triangles on a sixteenth-pixel grid about the viewport's edges, many of them lying
-// between pixel centres or just outside: each pixel as the fill rule and the viewport say.
+// between pixel centres or just outside: each pixel as the fill rule and the viewport say. A
+// viewport wider than it is tall and one taller than it is wide: each axis keeps to its own
+// bounds.
 TEST(Soft3DCoverage, SmallTrianglesAboutTheViewportsEdges) {
-    Rig rig(16, 16, Fmt::RGB565);
-    rig.SetViewport(4, 5, 8, 6);  // x 4..11, y 5..10
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> corner(2 * 16, 14 * 16), offset(-24, 24);
-    for (int n = 0; n < 600; ++n) {
-        double x[3], y[3];
-        const int cx = corner(rng), cy = corner(rng);
-        for (int i = 0; i < 3; ++i) {
-            x[i] = (cx + offset(rng)) / 16.0;
-            y[i] = (cy + offset(rng)) / 16.0;
-        }
-        FillRaw(rig.target, 0);
-        rig.Draw(D3DPT_TRIANGLELIST,
-                 {V(x[0], y[0], 0, kWhite), V(x[1], y[1], 0, kWhite), V(x[2], y[2], 0, kWhite)});
-        int wrong = 0;
-        for (int py = 0; py < 16; ++py)
-            for (int px = 0; px < 16; ++px) {
-                const bool in = px >= 4 && px < 12 && py >= 5 && py < 11;
-                if ((rig.Pixel(px, py) != 0) != (in && Covers(x, y, px, py))) ++wrong;
+    struct View {
+        int x, y, w, h;
+    };
+    for (const View& v : {View{4, 5, 8, 6}, View{5, 2, 6, 12}}) {
+        Rig rig(16, 16, Fmt::RGB565);
+        rig.SetViewport(v.x, v.y, v.w, v.h);
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> corner(2 * 16, 14 * 16), offset(-24, 24);
+        for (int n = 0; n < 600; ++n) {
+            double x[3], y[3];
+            const int cx = corner(rng), cy = corner(rng);
+            for (int i = 0; i < 3; ++i) {
+                x[i] = (cx + offset(rng)) / 16.0;
+                y[i] = (cy + offset(rng)) / 16.0;
             }
-        ASSERT_EQ(wrong, 0) << "triangle " << n << ": (" << x[0] << "," << y[0] << ") (" << x[1]
-                            << "," << y[1] << ") (" << x[2] << "," << y[2] << ")";
+            FillRaw(rig.target, 0);
+            rig.Draw(D3DPT_TRIANGLELIST, {V(x[0], y[0], 0, kWhite), V(x[1], y[1], 0, kWhite),
+                                          V(x[2], y[2], 0, kWhite)});
+            int wrong = 0;
+            for (int py = 0; py < 16; ++py)
+                for (int px = 0; px < 16; ++px) {
+                    const bool in = px >= v.x && px < v.x + v.w && py >= v.y && py < v.y + v.h;
+                    if ((rig.Pixel(px, py) != 0) != (in && Covers(x, y, px, py))) ++wrong;
+                }
+            ASSERT_EQ(wrong, 0) << "viewport " << v.w << "x" << v.h << ", triangle " << n << ": ("
+                                << x[0] << "," << y[0] << ") (" << x[1] << "," << y[1] << ") ("
+                                << x[2] << "," << y[2] << ")";
+        }
     }
 }
 

@@ -189,19 +189,47 @@ TEST(Gdi, BlitsEverySixteenBitValueExactly) {
     }
 }
 
-// A 16-bit row converted into a 32-bit DIB: every width up to past the widest register and
-// around its multiples, at every destination offset within a 64-byte line and at an even and
-// an odd source offset, each pixel exact and none outside the row touched.
-TEST(Gdi, SixteenBitRowsOfEveryWidthAndOffsetConvertExactly) {
-    constexpr int kWidth = 160;
-    constexpr uint32_t kUntouched = 0xDEADBEEF;
-    auto dib = [](int bpp, const uint32_t* masks, void** bits) {
+// A row of `width` 16-bit pixels of format `f` and a row of as many XRGB pixels, DIB sections
+// each selected into a memory DC: a source and a target of the blitter's row conversion. The
+// source's pixels are spread over every value.
+struct SixteenBitRows {
+    HBITMAP sbmp = nullptr, dbmp = nullptr;
+    HDC sdc = nullptr, ddc = nullptr;
+    HGDIOBJ sold = nullptr, dold = nullptr;
+    uint16_t* in = nullptr;
+    uint32_t* out = nullptr;
+    SixteenBitRows(const Format& f, int width) {
+        void *sbits = nullptr, *dbits = nullptr;
+        sbmp = Row(width, 16, f.masks, &sbits);
+        dbmp = Row(width, 32, nullptr, &dbits);
+        EXPECT_TRUE(sbmp && sbits && dbmp && dbits) << f.name;
+        in = static_cast<uint16_t*>(sbits);
+        out = static_cast<uint32_t*>(dbits);
+        for (int i = 0; in && i < width; ++i)
+            in[i] = static_cast<uint16_t>(uint32_t(i) * 40503u + 0x9E37u);
+        sdc = CreateCompatibleDC(nullptr);
+        ddc = CreateCompatibleDC(nullptr);
+        sold = SelectObject(sdc, sbmp);
+        dold = SelectObject(ddc, dbmp);
+    }
+    ~SixteenBitRows() {
+        SelectObject(sdc, sold);
+        SelectObject(ddc, dold);
+        DeleteDC(sdc);
+        DeleteDC(ddc);
+        DeleteObject(sbmp);
+        DeleteObject(dbmp);
+    }
+    bool Made() const { return in && out; }
+
+  private:
+    static HBITMAP Row(int width, int bpp, const uint32_t* masks, void** bits) {
         struct {
             BITMAPINFOHEADER h;
             DWORD masks[3];
         } bi{};
         bi.h.biSize = sizeof(BITMAPINFOHEADER);
-        bi.h.biWidth = kWidth;
+        bi.h.biWidth = width;
         bi.h.biHeight = -1;
         bi.h.biPlanes = 1;
         bi.h.biBitCount = static_cast<WORD>(bpp);
@@ -209,39 +237,72 @@ TEST(Gdi, SixteenBitRowsOfEveryWidthAndOffsetConvertExactly) {
         if (masks) std::memcpy(bi.masks, masks, sizeof bi.masks);
         return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, bits,
                                 nullptr, 0);
-    };
+    }
+};
+
+// A 16-bit row converted into a 32-bit DIB: every width up to past the widest register and
+// around its multiples, at every destination offset within a 64-byte line and at an even and
+// an odd source offset, each pixel exact and none outside the row touched.
+TEST(Gdi, SixteenBitRowsOfEveryWidthAndOffsetConvertExactly) {
+    constexpr int kWidth = 160;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
     std::vector<int> widths;
     for (int w = 1; w <= 33; ++w) widths.push_back(w);
     for (int w : {47, 48, 49, 63, 64, 65, 95, 96, 97, 128, 129}) widths.push_back(w);
     for (const Format& f : {kFormats[0], kFormats[1]}) {
-        void *sbits = nullptr, *dbits = nullptr;
-        HBITMAP sbmp = dib(16, f.masks, &sbits), dbmp = dib(32, nullptr, &dbits);
-        ASSERT_TRUE(sbmp && sbits && dbmp && dbits) << f.name;
-        auto* in = static_cast<uint16_t*>(sbits);
-        for (uint32_t i = 0; i < kWidth; ++i) in[i] = static_cast<uint16_t>(i * 40503u + 0x9E37u);
+        SixteenBitRows rows(f, kWidth);
+        ASSERT_TRUE(rows.Made()) << f.name;
         auto want = [&](uint32_t v) { return ScreenColour(f, v); };
-        HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
-        HGDIOBJ sold = SelectObject(sdc, sbmp), dold = SelectObject(ddc, dbmp);
-        auto* out = static_cast<uint32_t*>(dbits);
         for (int w : widths)
             for (int dx = 0; dx <= 16; ++dx)
                 for (int sx : {0, 1}) {
                     if (dx + w > kWidth || sx + w > kWidth) continue;
-                    std::fill_n(out, kWidth, kUntouched);
-                    ASSERT_TRUE(BitBlt(ddc, dx, 0, w, 1, sdc, sx, 0, SRCCOPY));
+                    std::fill_n(rows.out, kWidth, kUntouched);
+                    ASSERT_TRUE(BitBlt(rows.ddc, dx, 0, w, 1, rows.sdc, sx, 0, SRCCOPY));
                     for (int x = 0; x < kWidth; ++x) {
                         const bool inside = x >= dx && x < dx + w;
-                        ASSERT_EQ(out[x], inside ? want(in[x - dx + sx]) : kUntouched)
+                        ASSERT_EQ(rows.out[x], inside ? want(rows.in[x - dx + sx]) : kUntouched)
                             << f.name << ", width " << w << " at " << dx << " from " << sx
                             << ", pixel " << x;
                     }
                 }
-        SelectObject(sdc, sold);
-        SelectObject(ddc, dold);
-        DeleteDC(sdc);
-        DeleteDC(ddc);
-        DeleteObject(sbmp);
-        DeleteObject(dbmp);
+    }
+}
+
+// A 16-bit row combined into a 32-bit DIB by the raster operations that read the target too:
+// each pixel is the operation on the source's colour and the target's, at widths around the
+// registers' and at an odd source offset.
+TEST(Gdi, SixteenBitRowsCombineWithThirtyTwoBitTargetsByTheirOperation) {
+    constexpr int kWidth = 80;
+    struct Op {
+        const char* name;
+        DWORD rop;
+        uint32_t (*combine)(uint32_t s, uint32_t d);
+    };
+    const Op ops[] = {
+        {"SRCINVERT", SRCINVERT, [](uint32_t s, uint32_t d) { return s ^ d; }},
+        {"SRCAND", SRCAND, [](uint32_t s, uint32_t d) { return s & d; }},
+        {"SRCPAINT", SRCPAINT, [](uint32_t s, uint32_t d) { return s | d; }},
+    };
+    auto target = [](int x) { return (static_cast<uint32_t>(x) * 0x9E3779u) & 0xFFFFFF; };
+    for (const Format& f : {kFormats[0], kFormats[1]}) {
+        SixteenBitRows rows(f, kWidth);
+        ASSERT_TRUE(rows.Made()) << f.name;
+        for (const Op& op : ops)
+            for (int w : {1, 7, 8, 9, 16, 17, 31, 32, 33, 64, 65})
+                for (int sx : {0, 1}) {
+                    const int dx = 3;
+                    for (int x = 0; x < kWidth; ++x) rows.out[x] = target(x);
+                    ASSERT_TRUE(BitBlt(rows.ddc, dx, 0, w, 1, rows.sdc, sx, 0, op.rop));
+                    for (int x = 0; x < kWidth; ++x) {
+                        const bool inside = x >= dx && x < dx + w;
+                        const uint32_t want =
+                            inside ? op.combine(ScreenColour(f, rows.in[x - dx + sx]), target(x))
+                                   : target(x);
+                        ASSERT_EQ(rows.out[x], want) << f.name << ", " << op.name << ", width " << w
+                                                     << " from " << sx << ", pixel " << x;
+                    }
+                }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "../../common/child_process.h"
 #include "../../common/png_read.h"
 #include "../../common/program_output.h"
+#include "../../common/runtime_folder.h"
 #include "../../common/wait_for.h"
 #include "vsk_test_support.h"
 #include "wynplat.h"
@@ -56,7 +57,7 @@ class HandOver : public ::testing::Test {
         const char* base = std::getenv("WYN_RUNTIME_DIR");
         dir = fs::path(base ? base : "/tmp") / (std::string("handover.") + t->name());
         fs::remove_all(dir);
-        fs::create_directories(dir / "run");
+        ASSERT_TRUE(MakeRuntimeFolder(dir / "run"));
         setenv("WYN_RUNTIME_DIR", (dir / "run").c_str(), 1);
         const fs::path bin = VSK_TEST_BIN_DIR;
         for (const char* f : {"STANDARD.DLL", "FILE.DLL", "STRING.DLL", "WYN2.DLL", "standby",

@@ -310,4 +310,25 @@ TEST_F(Wyn2Config, AFailedWriteAnswersZero) {
     EXPECT_EQ(Ini("KRN2.INI", "TEXTURE", "SMALL"), "1");
 }
 
+// Set's keys go to config.ini in one write: a write that fails leaves the settings as they
+// were, never a detail or a window layout half old and half new.
+TEST_F(Wyn2Config, ASetWhoseWriteFailsLeavesTheSettingsAsTheyWere) {
+    const char* config =
+        "[GAME]\r\nlevel=1\r\n[DISPLAY]\r\nresolution=1\r\nex_resolution=0\r\nseparate=1\r\n"
+        "maxmize=1\r\n";
+    WynPlat_SetIniWriteFault(1, 0);  // the disk full at the next write
+    ConfigRun r = Run("select 401 3; check 433 0; click 900", config);
+    WynPlat_SetIniWriteFault(0, 0);
+    EXPECT_NE(r.log.find("ended 1"), std::string::npos) << r.log;
+    EXPECT_EQ(r.result, "0");
+    EXPECT_EQ(ReadText(h.dir() / "CONFIG.INI"), config);
+    // Written whole, the same Set changes every key of the choice.
+    r = Run("select 401 3; check 433 0; click 900", config);
+    EXPECT_EQ(r.result, "1");
+    EXPECT_EQ(Config("DISPLAY", "resolution"), "3");
+    EXPECT_EQ(Config("DISPLAY", "ex_resolution"), "1");
+    EXPECT_EQ(Config("DISPLAY", "separate"), "0");
+    EXPECT_EQ(Config("GAME", "level"), "1");
+}
+
 }  // namespace
