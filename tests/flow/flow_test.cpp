@@ -139,6 +139,8 @@ void ExpectEveryStartEnded(const std::vector<LogLine>& log,
 
 class Flow : public RunFolderTest {
   protected:
+    // `ofThisProcess`: as the run folder's.
+    explicit Flow(bool ofThisProcess = false) : RunFolderTest(false, ofThisProcess) {}
     void SetUp() override {
         RunFolderTest::SetUp();
         if (HasFatalFailure()) return;
@@ -371,14 +373,21 @@ bool EndLogged(const std::vector<LogLine>& log, int pid) {
 }
 
 // The set on a desktop: every program on the SDL backend on a virtual X display of the test's
-// own, all of them looked at on the X server itself (not in their own screenshots).
+// own, all of them looked at on the X server itself (not in their own screenshots). Its run
+// folder is of this process alone, so that runs at once never meet; it is removed when the test
+// passes.
 class DesktopFlow : public Flow {
   protected:
+    DesktopFlow() : Flow(true) {}
     void SetUp() override {
         Flow::SetUp();
         if (HasFatalFailure()) return;
         std::string why;
         if (!x.Start(1280, 1024, &why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        Flow::TearDown();
+        if (!HasFailure()) fs::remove_all(run);
     }
     // The environment of every program of the set: the test's display and the desktop
     // backend on the real clock; each program's replay by its name and start; the START box
@@ -460,7 +469,9 @@ void DesktopFlow::Chain(int k) {
         BoundMs(120));
     EXPECT_TRUE(shown) << "the front-end's menu did not show again on the X server\n" << Diag(k);
     // Closed by its close box, as the user leaves; the programs of the chain end.
-    if (shown) EXPECT_TRUE(x.AskToClose(menu.id));
+    if (shown) {
+        EXPECT_TRUE(x.AskToClose(menu.id));
+    }
     EXPECT_TRUE(WaitFor([&] { return Ended(frontEnd); }, BoundMs(60))) << Diag(k);
     EXPECT_TRUE(WaitFor(
         [&] {
