@@ -177,8 +177,9 @@ KRNLAPI int WINAPI KRNL_CalcLayerEx(tagKRNL* layer, int camera);
 
 // Reads a layer text file (plain or inside its .vfs archive) under the layer; its chips go to
 // free runs of slots searched from `slot`, its textures are looked for in the file's folder.
-// 0 when the file cannot be read, else 1; chips beyond a block's Count, chips before it and
-// chips without room are reported in one message box.
+// 0 when the file cannot be read or is cut short (its text ends inside an entry or a string,
+// or holds no layer block), with nothing loaded; else 1. Chips beyond a block's Count, chips before
+// it and chips without room are reported in one message box.
 KRNLAPI int WINAPI KRNL_LoadLayer(tagKRNL* layer, const char* path, int slot);
 // Writes the layer and its subtree as a layer text file; 0 when it cannot be created.
 KRNLAPI int WINAPI KRNL_SaveLayer(tagKRNL* layer, const char* path);

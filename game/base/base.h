@@ -328,10 +328,17 @@ void SeparatePath(const char* path, char* drive, char* dir, char* name, char* ex
 void MakePath(char* path, const char* drive, const char* dir, const char* name, const char* ext);
 // 1 when program folder + `path` names a file.
 int FileExists(const char* path);
+// A reader's test of the bytes a file gave (`got`, at most the `asked` it read): whether they
+// hold everything its format promises. A file that gives less was cut short.
+using FileWholeTest = bool (*)(const uint8_t* bytes, size_t got, size_t asked);
 // Reads at most `size` bytes of program folder + `path` into `buffer`. On an open or read
-// error the file box asks Retry (tries again) or Cancel (returns 0). Returns 1 with the bytes
-// read in *read (may be null).
-int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* read);
+// error, or when `whole` (if given) finds the bytes cut short, the file box asks Retry (tries
+// again) or Cancel (returns 0, *read 0); a cut file gets the box of a missing one. Returns 1
+// with the bytes read in *read (may be null).
+int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* read,
+                  FileWholeTest whole = nullptr);
+// The test of a file of fixed size: one that gives fewer bytes than asked is cut.
+bool FixedSizeIsWhole(const uint8_t* bytes, size_t got, size_t asked);
 // Counts the files (not folders) matching `pattern`; FindNthFile copies the name of the n-th
 // (from 0) into `name` (MAX_PATH) and returns the count seen.
 int CountFiles(const char* pattern);

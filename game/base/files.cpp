@@ -96,7 +96,8 @@ int ShowFileError(HWND owner, const char* path, DWORD code) {
     return MessageBoxA(owner, text, "Wynmoor２の警告", MB_RETRYCANCEL) == IDRETRY;
 }
 
-int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* read) {
+int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* read,
+                  FileWholeTest whole) {
     const std::string full = InFolder(path);
     for (;;) {
         HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -110,14 +111,20 @@ int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* rea
                 ReadFile(f, buffer, size > 0 ? static_cast<DWORD>(size) : 0, &got, nullptr);
             if (!ok) code = GetLastError();
             CloseHandle(f);
-            if (ok) {
+            const size_t asked = size > 0 ? static_cast<size_t>(size) : 0;
+            if (ok && (!whole || whole(static_cast<const uint8_t*>(buffer), got, asked))) {
                 if (read) *read = static_cast<int>(got);
                 return 1;
             }
-            // Partial data is no file: a read error takes the box's "other" text.
-            if (code == 0 || code == ERROR_FILE_NOT_FOUND || code == ERROR_TOO_MANY_OPEN_FILES ||
-                code == ERROR_NOT_ENOUGH_MEMORY)
+            if (ok) {
+                // Read on as if whole, a cut file would play on with what its end left out:
+                // it is answered as a file that is not there.
+                code = ERROR_FILE_NOT_FOUND;
+            } else if (code == 0 || code == ERROR_FILE_NOT_FOUND ||
+                       code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY) {
+                // Partial data is no file: a read error takes the box's "other" text.
                 code = ERROR_GEN_FAILURE;
+            }
         }
         if (!ShowFileError(owner, full.c_str(), code)) {
             if (read) *read = 0;
@@ -125,6 +132,8 @@ int ReadWholeFile(HWND owner, const char* path, void* buffer, int size, int* rea
         }
     }
 }
+
+bool FixedSizeIsWhole(const uint8_t*, size_t got, size_t asked) { return got == asked; }
 
 int FindNthFile(const char* pattern, int n, char* name) {
     WIN32_FIND_DATAA fd;

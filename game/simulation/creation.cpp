@@ -23,11 +23,13 @@ void Copy(char (&field)[N], const char* text) {
     field[n] = 0;
 }
 
-// Reads a flight data file into `buf` (zero-filled) when it exists; 1 when read.
+// Reads a flight data file of `size` bytes into `buf` when it exists; 1 when read whole. A
+// file cut short gets the file box and then counts as not there.
 int ReadDataFile(const char* path, uint8_t* buf, int size) {
     std::memset(buf, 0, size_t(size));
     int read = 0;
-    return FileExists(path) && ReadWholeFile(GetMainWindow(), path, buf, size, &read);
+    return FileExists(path) &&
+           ReadWholeFile(GetMainWindow(), path, buf, size, &read, FixedSizeIsWhole);
 }
 
 void ReadPortNames(AircraftRecord& a) {
@@ -60,7 +62,8 @@ int LoadAircraft(int slot, const Spec& s) {
     std::snprintf(path, sizeof path, "airplane\\%s.dat", s.airline);
     uint8_t buf[kAirlineFileSize];
     if (!ReadDataFile(path, buf, sizeof buf)) {
-        std::fprintf(stderr, "wyntower: aircraft %d is not created: %s is missing\n", s.id, path);
+        std::fprintf(stderr, "wyntower: aircraft %d is not created: %s is missing or cut\n", s.id,
+                     path);
         return 0;
     }
     AirlineData airline;

@@ -15,12 +15,18 @@ namespace {
 
 int g_letter = 0;
 
-// Reads program folder + `path` (at most `max` bytes); empty when it cannot be read.
-std::vector<uint8_t> ReadFile(const char* path, size_t max) {
+// Reads program folder + `path` (at most `max` bytes, `whole` telling a cut file); empty, with
+// the stage's end asked, when it cannot be read whole and the file box was answered Cancel.
+std::vector<uint8_t> ReadFile(const char* path, size_t max, FileWholeTest whole) {
     std::vector<uint8_t> bytes(max);
     int got = 0;
-    if (!ReadWholeFile(GetMainWindow(), path, bytes.data(), static_cast<int>(max), &got) || got < 0)
+    if (!ReadWholeFile(GetMainWindow(), path, bytes.data(), static_cast<int>(max), &got, whole) ||
+        got < 0) {
+        // Without its record or a table the airport has no runways, spots, routes or commands
+        // to play with: the stage ends, as it does without its scenery.
+        SetGamePhase(GAMEPHASE_EXIT);
         got = 0;
+    }
     bytes.resize(static_cast<size_t>(got));
     return bytes;
 }
@@ -38,11 +44,11 @@ void ReadAirportRecord(const char* code) {
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "port\\%s\\%s.ad3", code, code);
     if (FileExists(path)) {
-        const std::vector<uint8_t> b = ReadFile(path, kAd3Size);
+        const std::vector<uint8_t> b = ReadFile(path, kAd3Size, FixedSizeIsWhole);
         if (rec) ReadAirportImage(b.data(), b.size(), AIRPORT_AD3, rec);
     } else {
         std::snprintf(path, sizeof path, "port\\%s\\%s.ad2", code, code);
-        const std::vector<uint8_t> b = ReadFile(path, kAd2Size);
+        const std::vector<uint8_t> b = ReadFile(path, kAd2Size, FixedSizeIsWhole);
         if (rec) ConvertAirportRecord(rec, b.data(), b.size());
     }
 }
@@ -206,7 +212,7 @@ int LoadAirport() {
 
     SetTitleStep("SID設定");
     std::snprintf(file, sizeof file, "port\\%s\\etc\\%s.si2", code, code);
-    const std::vector<uint8_t> si2 = ReadFile(file, kRouteFileMax);
+    const std::vector<uint8_t> si2 = ReadFile(file, kRouteFileMax, RouteFileIsWhole);
     std::unique_ptr<SidTable> none;
     SidTable* sids = GetSidTable();
     if (!sids) sids = (none = std::make_unique<SidTable>()).get();
@@ -214,10 +220,10 @@ int LoadAirport() {
 
     SetTitleStep("交信データ読み込み");
     std::snprintf(file, sizeof file, "port\\%s\\root\\%s.ptd", code, code);
-    const std::vector<uint8_t> ptd = ReadFile(file, kPointTableBytes);
+    const std::vector<uint8_t> ptd = ReadFile(file, kPointTableBytes, PointFileIsWhole);
     ReadPointFile(ptd.data(), ptd.size(), &GetPointTable());
     std::snprintf(file, sizeof file, "port\\%s\\etc\\%s.dfa", code, code);
-    const std::vector<uint8_t> dfa = ReadFile(file, kExchangeFileMax);
+    const std::vector<uint8_t> dfa = ReadFile(file, kExchangeFileMax, ExchangeFileIsWhole);
     ReadExchangeFile(dfa.data(), dfa.size(), &GetExchangeTable());
 
     SetTitleStep("夜間設定");

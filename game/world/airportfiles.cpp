@@ -157,6 +157,17 @@ void ReadRouteFile(const uint8_t* bytes, size_t size, RouteTable* routes, SidTab
     }
 }
 
+bool RouteFileIsWhole(const uint8_t* bytes, size_t got, size_t asked) {
+    if (got >= asked) return true;
+    wyn::ByteReader r(bytes, got);
+    while (r.has(kRouteRecordSize)) {
+        const bool end = r.i32() == -1;
+        r.skip(kRouteRecordSize - 4);
+        if (end) return r.left() % kSidEntrySize == 0;
+    }
+    return false;
+}
+
 size_t WriteRouteFile(const RouteRecord* records, int count, const SidEntry* sids, int sidcount,
                       uint8_t* out, size_t cap) {
     wyn::ByteWriter w(out, cap);
@@ -210,6 +221,10 @@ void ReadExchangeFile(const uint8_t* bytes, size_t size, ExchangeTable* out) {
     }
 }
 
+bool ExchangeFileIsWhole(const uint8_t*, size_t got, size_t) {
+    return got > 0 && got % kExchangeEntrySize == 0;
+}
+
 size_t WriteExchangeFile(const ExchangeTableEntry* entries, int count, uint8_t* out, size_t cap) {
     wyn::ByteWriter w(out, cap);
     for (int i = 0; i < count; ++i) {
@@ -231,6 +246,8 @@ void ReadPointFile(const uint8_t* bytes, size_t size, PointTable* out) {
     }
     out->count = static_cast<int32_t>(n / 8);
 }
+
+bool PointFileIsWhole(const uint8_t*, size_t got, size_t) { return got > 0 && got % 8 == 0; }
 
 size_t WritePointFile(const TablePoint* points, int count, uint8_t* out, size_t cap) {
     wyn::ByteWriter w(out, cap);

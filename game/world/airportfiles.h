@@ -41,6 +41,10 @@ struct RouteRecord {
 // but not listed; without a group -1 record the run ends at the bytes given and the SID table
 // stays empty. The bytes after that record, at most 4096, fill `sids` (emptied first).
 void ReadRouteFile(const uint8_t* bytes, size_t size, RouteTable* routes, SidTable* sids);
+// Whether the `got` bytes of a route file (read with room for `asked`) hold the run of records
+// up to a whole end record, then whole SID entries: a file that ends before, or inside an
+// entry, was cut. A file that fills all the bytes the game reads is taken as it is.
+bool RouteFileIsWhole(const uint8_t* bytes, size_t got, size_t asked);
 // Writes the records, the end record (group -1) and the SID entries into `out` (`cap` bytes);
 // returns the bytes written, 0 when they do not fit.
 size_t WriteRouteFile(const RouteRecord* records, int count, const SidEntry* sids, int sidcount,
@@ -55,11 +59,17 @@ constexpr size_t kExchangeFileMax = 3072;
 constexpr size_t kExchangeEntrySize = 24;
 // Entries from the first min(size, 3072) bytes; count = those bytes / 24; the rest emptied.
 void ReadExchangeFile(const uint8_t* bytes, size_t size, ExchangeTable* out);
+// Whether `got` bytes are whole entries, one at least: an empty file, or one that ends inside
+// an entry, was cut.
+bool ExchangeFileIsWhole(const uint8_t* bytes, size_t got, size_t asked);
 size_t WriteExchangeFile(const ExchangeTableEntry* entries, int count, uint8_t* out, size_t cap);
 
 // ---- the point table ----
 // (x, z) pairs from the first min(size, 1024) bytes, read as they stand; count = whole pairs.
 void ReadPointFile(const uint8_t* bytes, size_t size, PointTable* out);
+// Whether `got` bytes are whole pairs, one at least: an empty file, or one that ends inside a
+// pair, was cut.
+bool PointFileIsWhole(const uint8_t* bytes, size_t got, size_t asked);
 size_t WritePointFile(const TablePoint* points, int count, uint8_t* out, size_t cap);
 
 // ---- route previews ----

@@ -80,9 +80,16 @@ int LoadAircraftModel(int slot, const char* file, const char* name) {
     Variant(file, '3', light, sizeof light);
     if (GetConfig().resolution != 3 && FileExists(light)) loaded = Load(layer, light);
     if (!loaded) loaded = Load(layer, file);
-    if (!loaded) {
-        KRNL_DeleteLayer(layer, 1);
-        return 0;
+    // The file is there but does not load (cut short, unreadable): the file box, whose Retry
+    // loads it again; a failed load leaves the layer as it was.
+    while (!loaded) {
+        char path[MAX_PATH * 2];
+        std::snprintf(path, sizeof path, "%s%s", GetProgramFolder(), file);
+        if (!ShowFileError(GetMainWindow(), path, ERROR_FILE_NOT_FOUND)) {
+            KRNL_DeleteLayer(layer, 1);
+            return 0;
+        }
+        loaded = Load(layer, file);
     }
     o->layer = layer;
     o->used = 1;

@@ -214,8 +214,9 @@ int BridgeOfSpot(int spot);
 // when the file cannot be loaded.
 int LoadLayerObject(int slot, const char* file, const char* name);
 // Loads an aircraft model into slot `slot`: the ".pl3" beside `file` when [DISPLAY] resolution
-// is not 3 and it loads, else `file`. 0 (slot left free, no box) when `file` does not exist,
-// the root layer cannot be made or the final load fails.
+// is not 3 and it loads, else `file`. 0 (slot left free) when `file` does not exist or the
+// root layer cannot be made (no box), or when `file` does not load (cut short or unreadable)
+// and the file box, whose Retry loads it again, is answered Cancel.
 int LoadAircraftModel(int slot, const char* file, const char* name);
 // Reads the stage's airport: its record, scenery, side tables and night lights. Returns 1.
 int LoadAirport();

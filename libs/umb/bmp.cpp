@@ -14,7 +14,7 @@ bool WriteAll(HFILE f, const void* data, size_t n) {
 
 }  // namespace
 
-int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell) {
+int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell, bool* cut) {
     if (!cell) return 0;
     std::memset(cell, 0, sizeof *cell);
     cell->mask = CELL_MASK_NONE;
@@ -29,7 +29,8 @@ int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell) {
     DWORD compression = r.u32();
     r.skip(12);
     DWORD used = r.u32();
-    if (!r.ok() || infoSize < kInfoHead || infoSize > size) return 0;
+    if (!r.ok() || infoSize > size) return UmbCut(cut);
+    if (infoSize < kInfoHead) return 0;
     // Compressed pixels would be taken for rows of garbage.
     if (compression != 0) return 0;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return 0;
@@ -44,7 +45,7 @@ int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell) {
     if (bits <= 8) {
         size_t entries = used ? used : (size_t(1) << bits);
         size_t kept = entries < (size_t(1) << bits) ? entries : (size_t(1) << bits);
-        if (!r.seek(paletteEnd) || !r.has(kept * 4)) return 0;
+        if (!r.seek(paletteEnd) || !r.has(kept * 4)) return UmbCut(cut);
         for (size_t i = 0; i < kept; ++i) {
             int blue = r.u8(), green = r.u8(), red = r.u8();
             r.skip(1);
@@ -58,7 +59,7 @@ int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell) {
     // the palette.
     size_t pixelsAt = dataOffset ? size_t(dataOffset) : paletteEnd;
     const size_t rowBytes = (xsize * size_t(bits) + 31) / 32 * 4;
-    if (pixelsAt > size || rowBytes * ysize > size - pixelsAt) return 0;
+    if (pixelsAt > size || rowBytes * ysize > size - pixelsAt) return UmbCut(cut);
 
     if (!UMBDLL_CreateCell(cell, int(xsize), int(ysize))) return 0;
     for (size_t i = 0; i < ysize; ++i) {

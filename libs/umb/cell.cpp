@@ -69,15 +69,17 @@ BYTE* UmbReadFile(LPCSTR path, size_t* size) {
     }
     BYTE* data = entry.size <= 0x7FFFFFFFu ? static_cast<BYTE*>(UmbAlloc(entry.size)) : nullptr;
     if (data && _hread(f, data, LONG(entry.size)) != LONG(entry.size)) {
+        // An archive cut inside the entry: the file is not all there.
         UmbFree(data);
         data = nullptr;
+        UmbShowMissing(path);
     }
     _lclose(f);
     if (data) *size = entry.size;
     return data;
 }
 
-int UmbReadCell(LPCSTR path, tagCELL* cell, int (*parse)(const BYTE*, size_t, tagCELL*)) {
+int UmbReadCell(LPCSTR path, tagCELL* cell, UmbParser parse) {
     if (!cell) return 0;
     size_t size = 0;
     BYTE* data = UmbReadFile(path, &size);
@@ -85,8 +87,11 @@ int UmbReadCell(LPCSTR path, tagCELL* cell, int (*parse)(const BYTE*, size_t, ta
         cell->bits = nullptr;
         return 0;
     }
-    int ok = parse(data, size, cell);
+    bool cut = false;
+    int ok = parse(data, size, cell, &cut);
     UmbFree(data);
+    // Half a picture would draw as the rest left black: a cut file is not there.
+    if (!ok && cut) UmbShowMissing(path);
     return ok;
 }
 

@@ -13,7 +13,7 @@ const size_t kBlock = 32;  // the "bmp " block header
 // with their markers; a run codes at most 256 pixels in 4 bytes).
 size_t MinRowBytes(size_t xsize) { return 4 + (xsize + 63) / 64; }
 
-int Parse16(wyn::ByteReader& r, size_t size, const BYTE* data, tagCELL* cell) {
+int Parse16(wyn::ByteReader& r, size_t size, const BYTE* data, tagCELL* cell, bool* cut) {
     r.seek(kHead);
     r.skip(4);
     DWORD length = r.u32();
@@ -25,7 +25,8 @@ int Parse16(wyn::ByteReader& r, size_t size, const BYTE* data, tagCELL* cell) {
     int coded = r.u16();
     int key = r.u16();
     r.skip(2);
-    if (!r.ok() || xsize == 0 || ysize == 0) return 0;
+    if (!r.ok()) return UmbCut(cut);
+    if (xsize == 0 || ysize == 0) return 0;
     const size_t at = kHead + kBlock;
     const size_t have = size - at;
     const size_t pixels = size_t(xsize) * size_t(ysize);
@@ -33,9 +34,10 @@ int Parse16(wyn::ByteReader& r, size_t size, const BYTE* data, tagCELL* cell) {
     if (coded) {
         if (length < kBlock) return 0;
         dataLen = length - kBlock;
-        if (dataLen > have || size_t(ysize) * MinRowBytes(size_t(xsize)) > dataLen) return 0;
+        if (dataLen > have) return UmbCut(cut);
+        if (size_t(ysize) * MinRowBytes(size_t(xsize)) > dataLen) return 0;
     } else if (pixels * 2 > have) {
-        return 0;
+        return UmbCut(cut);
     }
     if (!UMBDLL_CreateCell(cell, xsize, ysize)) return 0;
     cell->mask = key == 0xFFFF ? CELL_MASK_NONE : LONG(key);
@@ -55,17 +57,18 @@ int Parse16(wyn::ByteReader& r, size_t size, const BYTE* data, tagCELL* cell) {
     return 1;
 }
 
-int Parse8(wyn::ByteReader& r, tagCELL* cell) {
+int Parse8(wyn::ByteReader& r, tagCELL* cell, bool* cut) {
     r.seek(24);
     DWORD hasPalette = r.u32();
     r.seek(40);
     DWORD hasPicture = r.u32();
     r.seek(kHead);
     ZEMPIXEL palette[256] = {};
-    if (hasPalette && !Umb8ParsePal(r, palette)) return 0;
+    // The reader fails where a chunk or block runs past the file's end.
+    if (hasPalette && !Umb8ParsePal(r, palette)) return r.ok() ? 0 : UmbCut(cut);
     if (!hasPicture) return 0;  // nothing to show
     tagCELL indices = {};
-    if (!Umb8ParseBlock(r, &indices)) return 0;
+    if (!Umb8ParseBlock(r, &indices)) return r.ok() ? 0 : UmbCut(cut);
     if (!UMBDLL_CreateCell(cell, indices.xsize, indices.ysize)) {
         UmbFree(indices.bits);
         return 0;
@@ -100,15 +103,15 @@ void Progress(void* ctx, int row) {
 
 }  // namespace
 
-int UmbParsePicture(const BYTE* data, size_t size, tagCELL* cell) {
+int UmbParsePicture(const BYTE* data, size_t size, tagCELL* cell, bool* cut) {
     if (!cell) return 0;
     std::memset(cell, 0, sizeof *cell);
     cell->mask = CELL_MASK_NONE;
     wyn::ByteReader r(data, size);
-    if (size < kHead) return 0;
+    if (size < kHead) return UmbCut(cut);
     r.seek(20);
     DWORD format = r.u32();
-    int ok = format == UMB_FORMAT_8 ? Parse8(r, cell) : Parse16(r, size, data, cell);
+    int ok = format == UMB_FORMAT_8 ? Parse8(r, cell, cut) : Parse16(r, size, data, cell, cut);
     if (!ok) UmbEmptyCell(cell);
     return ok;
 }

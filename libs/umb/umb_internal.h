@@ -20,16 +20,23 @@ void UmbShowMissing(LPCSTR path);
 void UmbEmptyCell(tagCELL* cell);
 
 // The file's bytes (the archive entry of the folder's .vfs, else the plain file) in a new
-// UmbAlloc block, or NULL (after the missing-file box when it can't be opened).
+// UmbAlloc block, or NULL (after the missing-file box when it can't be opened or gives fewer
+// bytes than its entry holds).
 BYTE* UmbReadFile(LPCSTR path, size_t* size);
+// A parser of a whole file into a cell; it sets *cut (when given) as it refuses a file that is
+// shorter than its header or its fixed fields promise.
+using UmbParser = int (*)(const BYTE* data, size_t size, tagCELL* cell, bool* cut);
 // Reads the file at `path` whole and hands its bytes to `parse`. 1, or 0 with the cell's
-// pixels cleared when the file can't be read or parsed.
-int UmbReadCell(LPCSTR path, tagCELL* cell, int (*parse)(const BYTE*, size_t, tagCELL*));
+// pixels cleared when the file can't be read or parsed; a file cut short gets the
+// missing-file box, as one that is not there.
+int UmbReadCell(LPCSTR path, tagCELL* cell, UmbParser parse);
 
-// Parses a whole picture file (16-bit or 8-bit form) into `cell`. 1, or 0 with the cell empty.
-int UmbParsePicture(const BYTE* data, size_t size, tagCELL* cell);
-// Parses a whole BMP file into `cell`. 1, or 0 with the cell empty.
-int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell);
+// Parses a whole picture file (16-bit or 8-bit form) into `cell`. 1, or 0 with the cell empty
+// (and *cut set when the file is shorter than it promises).
+int UmbParsePicture(const BYTE* data, size_t size, tagCELL* cell, bool* cut = nullptr);
+// Parses a whole BMP file into `cell`. 1, or 0 with the cell empty (and *cut set when the file
+// is shorter than it promises).
+int UmbParseBmp(const BYTE* data, size_t size, tagCELL* cell, bool* cut = nullptr);
 
 // Decodes coded rows into `dst` (xsize x ysize pixels, zero-filled by the caller). 0 when the
 // codes are unknown, run past a row or past the data.
@@ -48,3 +55,8 @@ int Umb8Unpack(const BYTE* src, size_t size, BYTE* dst, size_t dstSize);
 int Umb8ParsePal(wyn::ByteReader& r, ZEMPIXEL* palette);
 // The picture block at the reader's position into `cell` (index bytes in `bits`).
 int Umb8ParseBlock(wyn::ByteReader& r, tagCELL* cell);
+// 0, with *cut set when given: how a parser refuses a file shorter than it promises.
+inline int UmbCut(bool* cut) {
+    if (cut) *cut = true;
+    return 0;
+}

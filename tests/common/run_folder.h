@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -70,6 +71,26 @@ inline void LinkBuildFolder(const std::string& bin, const std::string& folder,
             fs::copy_file(e.path(), folder + "/" + name);
         else
             fs::create_symlink(e.path(), folder + "/" + name);
+    }
+}
+
+// Makes room for a file of the test's own at `rel` ('/' between folders) in `folder`, a program
+// folder of links: each folder on the way that is a link becomes a folder of its own holding a
+// link to each entry of the folder it stood for, and the link at `rel` itself goes. Nothing is
+// ever written through a link into the build's program folder.
+inline void UnlinkPath(const std::string& folder, const std::string& rel) {
+    namespace fs = std::filesystem;
+    fs::path at = folder;
+    const fs::path path = rel;
+    for (auto part = path.begin(); part != path.end(); ++part) {
+        at /= *part;
+        if (!fs::is_symlink(at)) continue;
+        const fs::path target = fs::canonical(at);
+        fs::remove(at);
+        if (std::next(part) == path.end()) break;
+        fs::create_directory(at);
+        for (const auto& e : fs::directory_iterator(target))
+            fs::create_symlink(e.path(), at / e.path().filename());
     }
 }
 

@@ -150,6 +150,49 @@ TEST_F(LayerCase, ReaderEdgeCases) {
     }
 }
 
+// A layer file promises a layer block and the end of every entry it opens: text cut anywhere
+// before the last "}" of the saved file, emptied or without a layer block is refused whole
+// (0, no layer, no chip, no texture, no box), as a file that cannot be read; a "}" too many
+// is no cut.
+TEST_F(LayerCase, TextCutShortIsRefusedWithNothingRead) {
+    const std::string golden = Golden();
+    const size_t last = golden.rfind('}');
+    ASSERT_NE(last, std::string::npos);
+    const std::string in = Path("cut.plm");
+    const int boxes = WynPlat_MessageBoxCount();
+    for (size_t keep = 0; keep <= last; ++keep) {
+        WriteText(in, golden.substr(0, keep));
+        ASSERT_EQ(KRNL_LoadLayer(master, in.c_str(), 0), 0) << "cut to " << keep << " bytes";
+        ASSERT_EQ(master->layer, 0) << "cut to " << keep << " bytes";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"blanks only", " \t\r\n ", 0},
+        {"no entry", "garbage without braces \"quoted\"", 0},
+        {"no layer block", "FileInformation{ \"x\" } Comment{ \"\" }", 0},
+        {"inside a string", "Layer{ Name{ \"Tower", 0},
+        {"a string never closed, braces after it", "Layer{ Name{ \"Tower } }", 0},
+        {"a block left open after a whole one", "Layer{ Name{\"A\"} } Layer{ Name{\"B\"}", 0},
+        {"a \"}\" too many", "Layer{ Name{\"A\"} } }", 1},
+        {"braces inside a string", "Layer{ Name{ \"a{b\" } }", 1},
+        {"ended by an end-of-file byte", std::string("Layer{ Name{\"A\"} }\x1A"), 1},
+        {"a 0 byte inside the block", std::string("Layer{ Name{\"A\"}\0 }", 19), 0},
+    };
+    for (const Case& c : cases) {
+        WriteText(in, c.text);
+        EXPECT_EQ(KRNL_LoadLayer(master, in.c_str(), 0), c.loaded) << c.what;
+        EXPECT_EQ(master->layer, c.loaded) << c.what;
+        while (master->layer) KRNL_DeleteLayer(master->child[0], 1);
+    }
+    EXPECT_EQ(WynPlat_MessageBoxCount(), boxes);
+    for (int i = 0; i < krn->chipmax; ++i) ASSERT_EQ(Chip(i).mode, 0) << "slot " << i;
+    for (const tagKRNTEXTURE& t : krn->texture) ASSERT_EQ(t.mode, 0u) << t.path;
+}
+
 TEST_F(LayerCase, ReaderLimitsAndNames) {
     std::string in = Path("m.plm");
     // A saved master comes back as a numbered child of the master.

@@ -180,8 +180,11 @@ TEST(AirportMake, ABuildingInFrontOfARunwayCameraIsReported) {
         std::ofstream(dir / "scenery" / "shed.desc")
             << "layer shed\n  colour 180 180 180\n  " << c.box << "\nend\n";
         const fs::path desc = dir / "rjtt.txt";
-        std::ofstream(desc) << Variant(sample, "part near  2 hangars.desc",
-                                       "part near  2 hangars.desc\npart near  1 shed.desc");
+        // The demos' standing airliners are made of the fleet's parts, which the copy of the
+        // scenery leaves behind; the runway cameras do not see the demos' scenes.
+        std::ofstream(desc) << Variant(Variant(sample, "part near  2 hangars.desc",
+                                               "part near  2 hangars.desc\npart near  1 shed.desc"),
+                                       "part demoport", "");
         std::string err;
         ASSERT_EQ(RunMaker("make " + desc.string() + " " + (dir / "bin").string() + " " +
                                (dir / "made").string(),

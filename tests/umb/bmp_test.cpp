@@ -98,6 +98,7 @@ TEST(UmbBmp, RefusesWhatItCannotRead) {
     struct Case {
         const char* what;
         Bytes file;
+        bool cut;  // shorter than its header promises
     };
     Bytes bits16 = good;
     bits16[28] = 16;
@@ -113,27 +114,33 @@ TEST(UmbBmp, RefusesWhatItCannotRead) {
     offsetPast.put32(10, 5000);
     Bytes minHeight = good;
     minHeight.put32(22, 0x80000000u);
+    Bytes paletteCut = fx::Bmp(8, 1, 1, std::vector<uint32_t>(256, 0x00FFFFFF), {0, 0, 0, 0});
+    paletteCut.resize(54 + 100 * 4);
     const Case cases[] = {
-        {"RLE8 compression", fx::Bmp(8, 1, 1, {0}, {1, 0, 0, 0}, 1)},
-        {"bit fields", fx::Bmp(24, 2, 1, {}, {1, 2, 3, 4, 5, 6, 0, 0}, 3)},
-        {"16 bits", bits16},
-        {"32 bits", bits32},
-        {"zero width", zeroWidth},
-        {"a core header", infoCore},
-        {"rows beyond the data", hugeHeight},
-        {"the smallest height", minHeight},
-        {"a data offset beyond the file", offsetPast},
-        {"cut inside the rows", fx::Bmp(24, 2, 2, {}, {1, 2, 3})},
-        {"cut inside the header", fx::Bmp(24, 2, 1, {}, {})},
-        {"more colours than bytes", fx::Bmp(8, 1, 1, {0}, {0, 0, 0, 0}, 0, 0, 0x40000000)},
+        {"RLE8 compression", fx::Bmp(8, 1, 1, {0}, {1, 0, 0, 0}, 1), false},
+        {"bit fields", fx::Bmp(24, 2, 1, {}, {1, 2, 3, 4, 5, 6, 0, 0}, 3), false},
+        {"16 bits", bits16, false},
+        {"32 bits", bits32, false},
+        {"zero width", zeroWidth, false},
+        {"a core header", infoCore, false},
+        {"rows beyond the data", hugeHeight, false},
+        {"the smallest height", minHeight, false},
+        {"a data offset beyond the file", offsetPast, true},
+        {"cut inside the rows", fx::Bmp(24, 2, 2, {}, {1, 2, 3}), true},
+        {"cut inside the header", fx::Bmp(24, 2, 1, {}, {}), true},
+        {"cut inside the palette", paletteCut, true},
+        {"empty", {}, true},
+        {"more colours than bytes", fx::Bmp(8, 1, 1, {0}, {0, 0, 0, 0}, 0, 0, 0x40000000), true},
     };
     for (const Case& c : cases) {
         Bytes file = c.file;
         if (std::string(c.what) == "cut inside the header") file.resize(30);
         tagCELL cell;
         std::memset(&cell, 0x5A, sizeof cell);
-        EXPECT_EQ(UmbParseBmp(file.data(), file.size(), &cell), 0) << c.what;
+        bool cut = false;
+        EXPECT_EQ(UmbParseBmp(file.data(), file.size(), &cell, &cut), 0) << c.what;
         EXPECT_EQ(cell.bits, nullptr) << c.what;
+        EXPECT_EQ(cut, c.cut) << c.what;
     }
 }
 

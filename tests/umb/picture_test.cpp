@@ -334,6 +334,7 @@ TEST(UmbPicture, MalformedFilesAreRefused) {
     struct Case {
         const char* what;
         Bytes file;
+        bool cut;  // shorter than its header promises
     };
     Bytes huge = fx::Picture16(65535, 65535, false, {1, 2, 3, 4});
     Bytes longer = fx::Picture16(2, 1, true, goodRow);
@@ -356,39 +357,106 @@ TEST(UmbPicture, MalformedFilesAreRefused) {
         .u16(0)
         .u16(0);
     eightHuge.u8(0x00).u8(0xFF).u8(0).u8(0x0F);
+    Bytes eightBlockCut = fx::Head(0x00020001, 0, 1);
+    eightBlockCut.tag("bmp ").u32(24 + 6).u16(3).u16(2).u32(0).u32(0).u32(0).u16(8).u16(0);
+    eightBlockCut.u16(0xFFFF).u16(0).u8(1).u8(2).u8(3);  // three of its six indices
     const Case cases[] = {
-        {"shorter than the header", Bytes(fx::Head(0x00030003)).add({1, 2})},
-        {"raw pixels beyond the data", huge},
-        {"zero width", fx::Picture16(0, 1, false, {})},
-        {"coded length beyond the file", longer},
-        {"coded length below the block", shortLen},
-        {"coded data too small for its rows", fx::Picture16(4000, 4000, true, goodRow)},
-        {"unknown row code 0xFD", fx::Picture16(2, 1, true, coded({0x01, 0xFD, 0xFF, 0x00, 0xFF}))},
-        {"unknown row flag",
-         fx::Picture16(2, 1, true, coded({0x02, 0xFF, 0x00, 0xFF, 0, 0, 0, 0}))},
+        {"empty", {}, true},
+        {"shorter than the header", Bytes(fx::Head(0x00030003)).add({1, 2}), true},
+        {"raw pixels beyond the data", huge, true},
+        {"zero width", fx::Picture16(0, 1, false, {}), false},
+        {"coded length beyond the file", longer, true},
+        {"coded length below the block", shortLen, false},
+        {"coded data too small for its rows", fx::Picture16(4000, 4000, true, goodRow), false},
+        {"unknown row code 0xFD", fx::Picture16(2, 1, true, coded({0x01, 0xFD, 0xFF, 0x00, 0xFF})),
+         false},
+        {"unknown row flag", fx::Picture16(2, 1, true, coded({0x02, 0xFF, 0x00, 0xFF, 0, 0, 0, 0})),
+         false},
         {"run past the row",
-         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 2, 0, 0, 0xFF, 0x00, 0xFF}))},
+         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 2, 0, 0, 0xFF, 0x00, 0xFF})), false},
         {"literal past the row",
-         fx::Picture16(1, 1, true, coded({0x01, 0x80, 0x01, 0x02, 0xFF, 0x00, 0xFF, 0xFF}))},
+         fx::Picture16(1, 1, true, coded({0x01, 0x80, 0x01, 0x02, 0xFF, 0x00, 0xFF, 0xFF})), false},
         {"row shorter than its width",
-         fx::Picture16(2, 1, true, coded({0x01, 0x80, 0xFF, 0x00, 0xFF, 0xFF}))},
-        {"literal cut by the data", fx::Picture16(2, 1, true, coded({0x01, 0x80, 0x01}))},
+         fx::Picture16(2, 1, true, coded({0x01, 0x80, 0xFF, 0x00, 0xFF, 0xFF})), false},
+        // The block's length covers the codes: the file holds all it says, its codes are bad.
+        {"literal cut by the data", fx::Picture16(2, 1, true, coded({0x01, 0x80, 0x01})), false},
         {"mask past the row",
-         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 1, 0, 0, 0xFF, 0x01, 0x81, 1, 0xFF}))},
+         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 1, 0, 0, 0xFF, 0x01, 0x81, 1, 0xFF})), false},
         {"unknown mask flag",
-         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 1, 0, 0, 0xFF, 0x05, 0xFF}))},
+         fx::Picture16(2, 1, true, coded({0x01, 0xFE, 1, 0, 0, 0xFF, 0x05, 0xFF})), false},
         {"raw row without its end",
-         fx::Picture16(2, 1, true, coded({0x00, 1, 2, 3, 4, 0x00, 0x00, 0xFF}))},
-        {"8-bit palette cut", eight},
-        {"8-bit without picture", eightKeyless},
-        {"8-bit far larger than its packed data", eightHuge},
+         fx::Picture16(2, 1, true, coded({0x00, 1, 2, 3, 4, 0x00, 0x00, 0xFF})), false},
+        {"8-bit palette cut", eight, true},
+        {"8-bit picture block cut", eightBlockCut, true},
+        {"8-bit without picture", eightKeyless, false},
+        {"8-bit far larger than its packed data", eightHuge, false},
     };
     for (const Case& c : cases) {
         tagCELL cell;
         std::memset(&cell, 0x5A, sizeof cell);
-        EXPECT_EQ(UmbParsePicture(c.file.data(), c.file.size(), &cell), 0) << c.what;
+        bool cut = false;
+        EXPECT_EQ(UmbParsePicture(c.file.data(), c.file.size(), &cell, &cut), 0) << c.what;
         EXPECT_EQ(cell.bits, nullptr) << c.what;
         EXPECT_EQ(cell.xsize, 0) << c.what;
+        EXPECT_EQ(cut, c.cut) << c.what;
+    }
+}
+
+// A picture or BMP file cut short (by its length, or an archive cut inside its entry) gets the
+// missing-file box naming it, as one that is not there; a whole file of bad codes is refused
+// without a word, as before; every cut leaves the cell empty.
+TEST(UmbPicture, CutFilesAreReportedAsMissing) {
+    Scratch s;
+    tagCELL src{};
+    ASSERT_EQ(UMBDLL_CreateCell(&src, 40, 30), 1);
+    for (int i = 0; i < 40 * 30; ++i) src.bits[i] = ZEMPIXEL(i * 37);
+    ASSERT_NE(UMBDLL_WriteUMB16(s.Sys("coded.umb").c_str(), &src, "TEST", 1, nullptr), 0);
+    ASSERT_NE(UMBDLL_WriteUMB16(s.Sys("raw.umb").c_str(), &src, "TEST", 0, nullptr), 0);
+    ASSERT_EQ(UMBDLL_WriteBMP24(s.Sys("pic.bmp").c_str(), &src), 1);
+    UmbFree(src.bits);
+    const std::vector<uint8_t> coded = s.Get("coded.umb");
+    std::vector<uint8_t> bad = coded;
+    bad[88] = 0x02;  // an unknown row flag in a file of full length
+    s.Put("bad.umb", bad);
+    std::vector<uint8_t> archive = vfsmake::Build({{"PIC.UMB", coded}}, 32);
+    archive.resize(archive.size() - coded.size() / 2);
+    s.Put("cutarc.vfs", archive);
+    struct Case {
+        const char* name;  // under the scratch folder
+        const char* from;  // the whole file it is cut from ("" when put as it stands)
+        size_t keep;       // bytes kept
+        bool box;
+        int (*read)(LPCSTR, tagCELL*);
+    };
+    const Case cases[] = {
+        {"half.umb", "coded.umb", coded.size() / 2, true, UMBDLL_ReadUMB},
+        {"zero.umb", "coded.umb", 0, true, UMBDLL_ReadUMB},
+        {"head.umb", "coded.umb", 70, true, UMBDLL_ReadUMB},
+        {"rawhalf.umb", "raw.umb", 88 + 40 * 15 * 2, true, UMBDLL_ReadUMB},
+        {"cutarc\\pic.umb", "", 0, true, UMBDLL_ReadUMB},
+        {"bad.umb", "", 0, false, UMBDLL_ReadUMB},
+        {"half.bmp", "pic.bmp", 54 + 120 * 15, true, UMBDLL_ReadBMP},
+        {"zero.bmp", "pic.bmp", 0, true, UMBDLL_ReadBMP},
+        {"head.bmp", "pic.bmp", 30, true, UMBDLL_ReadBMP},
+    };
+    for (const Case& c : cases) {
+        if (*c.from) {
+            std::vector<uint8_t> f = s.Get(c.from);
+            f.resize(c.keep);
+            s.Put(c.name, f);
+        }
+        const std::string path = s.Sys(c.name);
+        const int before = WynPlat_MessageBoxCount();
+        CellHolder h;
+        std::memset(&h.cell, 0x5A, sizeof h.cell);
+        EXPECT_EQ(c.read(path.c_str(), &h.cell), 0) << c.name;
+        EXPECT_EQ(h.cell.bits, nullptr) << c.name;
+        EXPECT_EQ(WynPlat_MessageBoxCount() - before, c.box ? 1 : 0) << c.name;
+        if (!c.box) continue;
+        char caption[64], text[1200];
+        ASSERT_EQ(WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text), 1);
+        EXPECT_STREQ(caption, "UMB33.DLL") << c.name;
+        EXPECT_NE(std::strstr(text, path.c_str()), nullptr) << c.name << ": " << text;
     }
 }
 

@@ -271,8 +271,8 @@ struct Reader {
             if (placed && (!Num(5, &s.x) || !Num(6, &s.z) || !Num(7, &s.turn))) return;
             d->sceneries.push_back(s);
         } else if (cmd == "part") {
-            static const std::set<std::string> kPlaces = {"near",  "far",   "top",   "runs",
-                                                          "obj_0", "obj_1", "obj_2", "demo"};
+            static const std::set<std::string> kPlaces = {
+                "near", "far", "top", "runs", "obj_0", "obj_1", "obj_2", "demo", "demoport"};
             if (!Count(4, "part needs a place, a resolution and a description")) return;
             Part p{W(1), 0, W(3)};
             if (!kPlaces.count(p.place)) return Error("no place named " + p.place);

@@ -81,7 +81,7 @@ struct Scenery {
 };
 
 struct Part {
-    std::string place;  // near, far, top, runs, obj_0, obj_1, obj_2, demo
+    std::string place;  // near, far, top, runs, obj_0, obj_1, obj_2, demo, demoport
     int resolution;     // included from this resolution on
     std::string desc;   // "@name" for one the maker writes
 };

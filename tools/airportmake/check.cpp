@@ -733,10 +733,20 @@ void CheckGameFiles(Breaches& breach, const Description& a, const fs::path& prog
             tagKRNL* l = KRNL_SearchLayer(scene.Master(), ("sky" + std::to_string(k)).c_str());
             if (l && !l->texture.name[0])
                 breach(s.file + ": \"sky" + std::to_string(k) + "\" has no texture");
-            // The engine looks for a texture in its layer file's folder (a missing one is a box).
-            if (l && l->texture.name[0] && !fs::exists(file.parent_path() / l->texture.name))
-                breach(s.file + ": no texture " + l->texture.name + " beside it");
         }
+        // The engine looks for a texture in its layer file's folder (a missing one is a box):
+        // the skies' and the standing airliners' liveries alike.
+        int layers = 0;
+        KRNL_CountLayer(scene.Master(), &layers, nullptr, nullptr);
+        std::vector<tagKRNLINFO> rows(size_t(layers > 0 ? layers : 1));
+        const int n = KRNL_EnumLayer(scene.Master(), rows.data());
+        std::set<std::string> missing;
+        for (int i = 0; i < n; ++i) {
+            const char* tex = rows[size_t(i)].layer->texture.name;
+            if (tex[0] && !fs::exists(file.parent_path() / tex)) missing.insert(tex);
+        }
+        for (const std::string& tex : missing)
+            breach(s.file + ": no texture " + tex + " beside it");
         NoRootPrefixes(breach, scene.Master(), s.file, kDemoRootNames, std::size(kDemoRootNames));
         const int chips = Chips(scene.Master());
         const int limit = s.night ? 4800 : 3000;

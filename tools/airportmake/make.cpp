@@ -639,7 +639,9 @@ void DomePicture(std::ostream& o, const std::string& dir, const Sky& s) {
 
 // The demos' sky: eight textured panels around the scene ("sky0"-"sky7" under "sky").
 void DemoSky(Desc& d) {
-    constexpr double kRadius = 5000, kLow = -400, kHigh = 2600;
+    // The night approaches start 7.3 km out: a nearer wall would stand between them and the
+    // airport. The top keeps the walls' upper edge 28 degrees above the scene's middle.
+    constexpr double kRadius = 8000, kLow = -400, kHigh = 4200;
     d.Open("sky");
     for (int k = 0; k < 8; ++k) {
         d.Open("sky" + std::to_string(k));
@@ -934,6 +936,7 @@ bool MakeScenery(const Description& a, const fs::path& folder) {
             if (s.turn != 0) d.Rotate(s.turn);
             place(d, "near", s.resolution, s.night);
             place(d, "top", s.resolution, s.night);
+            place(d, "demoport", s.resolution, s.night);
             d.Close();
             d.Close();
             place(d, "runs", s.resolution, s.night);

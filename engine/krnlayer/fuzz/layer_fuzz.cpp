@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     krnl::ReadLayerText(master, reinterpret_cast<const char*>(data), size, "C:\\fuzz\\", 0, &notes);
     KRNL_CalcLayerEx(master, 0);
     std::string text = krnl::LayerText(master);
-    // What was written reads again.
+    // What was written reads again, whole.
     tagKRNL* again = KRNL_Start(krn);
-    krnl::ReadLayerText(again, text.data(), text.size(), "C:\\fuzz\\", 0, &notes);
+    if (!krnl::ReadLayerText(again, text.data(), text.size(), "C:\\fuzz\\", 0, &notes))
+        __builtin_trap();
     KRNL_End(again);
     KRNL_End(master);
     return 0;

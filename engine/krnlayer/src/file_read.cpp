@@ -351,13 +351,35 @@ const char* ReadBlock(Reader& r, tagKRNL* layer, const char* p, int depth) {
     return p;
 }
 
+// Whether the text closes every entry it opens and every string it begins: the writer always
+// does, so text that ends inside an entry or a string is a file cut short. A "}" too many is
+// no cut and is left to the reader, as are the braces inside strings.
+bool IsWhole(const Reader& r, const char* p) {
+    long long depth = 0;
+    while (p < r.end) {
+        if (*p == '"') {
+            const char* q = p + 1;
+            while (q < r.end && *q != '"') q = Next(r, q);
+            if (q >= r.end) return false;
+            p = q + 1;
+            continue;
+        }
+        if (*p == '{')
+            ++depth;
+        else if (*p == '}' && depth > 0)
+            --depth;
+        p = Next(r, p);
+    }
+    return depth == 0;
+}
+
 }  // namespace
 
 namespace krnl {
 
-void ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folder, int slot,
+bool ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folder, int slot,
                    ReadNotes* notes) {
-    if (!layer || !text) return;
+    if (!layer || !text) return false;
     std::string clean;
     clean.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -375,7 +397,10 @@ void ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folde
              false,
              notes ? notes : &local};
     const char* p = clean.data();
-    // At the top level only layer blocks have an effect.
+    if (!IsWhole(r, p)) return false;
+    // At the top level only layer blocks have an effect; a file holds one at least (the writer
+    // writes one), so text without any was cut before it, or emptied.
+    int layers = 0;
     while (p < r.end && !r.stop) {
         char kw[NXL_MAX_KEYWORD];
         const char* q = NXL_STR_GetKeyword(p, kw, sizeof kw);
@@ -392,10 +417,12 @@ void ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folde
             krnl::CopyName(name, "新しいレイヤ");
             KRNL_CheckSameName(r.master, name);
             p = ReadBlock(r, KRNL_CreateLayer(layer, name), p, 1);
+            ++layers;
         } else {
             p = SkipEntry(r, p);
         }
     }
+    return layers > 0;
 }
 
 }  // namespace krnl
@@ -407,8 +434,9 @@ KRNLAPI int WINAPI KRNL_LoadLayer(tagKRNL* layer, const char* path, int slot) {
     char folder[NXL_MAX_PATH];
     NXL_FILE_SeparateFile(path, folder, nullptr);
     krnl::ReadNotes notes;
-    krnl::ReadLayerText(layer, text, std::strlen(text), folder, slot, &notes);
+    const bool whole = krnl::ReadLayerText(layer, text, std::strlen(text), folder, slot, &notes);
     NXL_MEM_Free(text);
+    if (!whole) return 0;  // cut short: read as a file that cannot be read
     if (notes.beforeCount || notes.beyondCount || notes.noRoom) {
         std::string msg = path;
         char line[160];

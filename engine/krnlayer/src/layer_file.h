@@ -17,7 +17,9 @@ struct ReadNotes {
 
 // Reads layer text (n bytes, ending early at a 0 or 0x1A byte) under `layer`; textures are
 // looked for in `folder` (with its trailing separator), chips go to free runs from `slot`.
-void ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folder, int slot,
+// False, with nothing read, when the text ends inside an entry or a string or holds no layer
+// block (a file cut short, or emptied).
+bool ReadLayerText(tagKRNL* layer, const char* text, size_t n, const char* folder, int slot,
                    ReadNotes* notes);
 // The whole file text of the layer and its subtree.
 std::string LayerText(const tagKRNL* layer);

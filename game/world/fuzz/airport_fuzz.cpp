@@ -58,5 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto points = std::make_unique<PointTable>();
     ReadPointFile(data, size, points.get());
     Check(points->count >= 0 && points->count <= kTablePoints);
+
+    // What the loader takes as whole reads as whole entries (every byte of an exchange or point
+    // file is in one), and a file taken as whole is cut when its last byte goes.
+    if (size <= kExchangeFileMax && ExchangeFileIsWhole(data, size, kExchangeFileMax)) {
+        Check(size_t(exchange->count) * kExchangeEntrySize == size);
+        Check(!ExchangeFileIsWhole(data, size - 1, kExchangeFileMax));
+    }
+    if (size <= size_t(kPointTableBytes) && PointFileIsWhole(data, size, kPointTableBytes)) {
+        Check(size_t(points->count) * 8 == size);
+        Check(!PointFileIsWhole(data, size - 1, kPointTableBytes));
+    }
+    if (size < kRouteFileMax && RouteFileIsWhole(data, size, kRouteFileMax)) {
+        Check(size >= kRouteRecordSize);
+        Check(!RouteFileIsWhole(data, size - 1, kRouteFileMax));
+    }
     return 0;
 }

@@ -5,9 +5,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tagCELL cell;
-    if (UmbParseBmp(data, size, &cell))
+    bool cut = false;
+    if (UmbParseBmp(data, size, &cell, &cut)) {
         UmbFree(cell.bits);
-    else if (cell.bits)
+        if (cut) std::abort();  // a file that reads is not cut
+    } else if (cell.bits) {
         std::abort();
+    }
     return 0;
 }

@@ -247,12 +247,12 @@ TEST_F(Commands, NamedAndReplyItemsSpeakOnTheirPosition) {
     a.waitcount = 0;
     Choose(0x777);
     a.chosen.flags = 0x40000 | 0x12;
-    Text(a.chosen.name2, "OUT1_34R");
+    Text(a.chosen.name2, "A,D");
     a.choice = 2;
     a.subchoice = 3;
     ApplyCommand(kSlot, 0x778);
     EXPECT_EQ(GetHud().score, Score(200, 1));
-    EXPECT_STREQ(a.routenames[(2 - 1) * 3 + (3 - 1)].name2, "OUT1_34R");
+    EXPECT_STREQ(a.routenames[(2 - 1) * 3 + (3 - 1)].name2, "A,D");
     // A choice past the table writes nothing.
     a.choice = 40;
     Text(a.chosen.name2, "NOWHERE");
@@ -267,7 +267,7 @@ TEST_F(Commands, BackAndSecondLevelsSendNothing) {
     Text(a.names[3].name, "SPOT 12");
     a.routenames[3 * 3].spare = 0xff0f;
     Text(a.routenames[3 * 3].name, "in34l_3");
-    Text(a.routenames[3 * 3].name2, "IN34L_3");
+    Text(a.routenames[3 * 3].name2, "B,A");
     BuildCommandMenu(kSlot);
     const CommandMenu& m = GetCommandMenu();
     ASSERT_EQ(GetMenuItemOfSprite(90)->code, 0x303 + 1);

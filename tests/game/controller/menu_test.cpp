@@ -368,12 +368,12 @@ TEST_F(Menu, TaxiRoutesArePreviewedFromTheirFiles) {
     Text(a.names[3].name, "SPOT 12");
     // The preview is named by the line's name (byte 0), not by its label.
     Text(a.routenames[9].name, "in34l_3");
-    Text(a.routenames[9].name2, "IN34L_4");
+    Text(a.routenames[9].name2, "B,A");
     a.routenames[9].msg[0] = 303;
     a.routenames[9].msg[1] = 304;
     a.routenames[9].msg[2] = a.routenames[9].msg[3] = -1;
     Text(a.routenames[10].name, "missing");
-    Text(a.routenames[10].name2, "IN34L_4");
+    Text(a.routenames[10].name2, "B,A");
     BuildCommandMenu(kSlot);
     GetCommandMenu().selected = 0x304;
     ClearCommandMenu();

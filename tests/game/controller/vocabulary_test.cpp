@@ -2,8 +2,11 @@
 // expanded for every aircraft the sample stages create and over a table of the values a stage
 // gives its macros (the route names and target names of the sample move scripts among them),
 // names only words that every voice folder a speaker can get holds, leaves no macro empty, and
-// every message has its Japanese text.
+// every message has its Japanese text. Both captions of every such message (the Japanese text as
+// it stands, the English display text) read as the radio says them: no "_" and none of the
+// names the airport's files and scripts go by (a route preview's "IN34L_3").
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "../simulation/sim_fixture.h"
 #include "simulation/script_ops.h"
 #include "nxlib.h"
+#include "wynplat.h"
 #include "world/airportfiles.h"
 
 namespace {
@@ -101,6 +105,52 @@ const std::vector<std::string>& TargetNames() {
 void SetText(char* field, size_t size, const std::string& text) {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The names the airport's tables and files go by, which the radio never says: the route previews
+// (port\rjtt\root\<name>.rtd) and the taxi lines of the scripts' spot offers (their first
+// texts), each also as the English caption shows it ("_" a blank).
+const std::vector<std::string>& InternalNames() {
+    static std::vector<std::string> v;
+    if (v.empty()) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator("port/rjtt/root"))
+            if (Upper(e.path().extension().string()) == ".RTD")
+                names.insert(Upper(e.path().stem().string()));
+        for (const std::string& line : ScriptTexts("spotoffer", {0, 2, 4}))
+            names.insert(Upper(line));
+        for (std::string n : names) {
+            v.push_back(n);
+            std::replace(n.begin(), n.end(), '_', ' ');
+            v.push_back(n);
+        }
+    }
+    return v;
+}
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// What a caption (Shift-JIS) holds that the radio would not say, "_" or a name of InternalNames
+// ("" when it reads as said), and the caption in UTF-8. The ground companies `$y` inserts are the
+// composer's own texts, joined by "_" for the voice, and stand as they are in the Japanese caption.
+std::pair<std::string, std::string> Unsaid(const char* caption) {
+    char utf8[4 * kAtcText];
+    WynPlat_ToUtf8(caption, 932, utf8, sizeof utf8);
+    std::string text = utf8;
+    for (const char8_t* company : {u8"日航整備_21", u8"全日空羽田_575", u8"エアシステムタグ_14",
+                                   u8"エアニッポン羽田_193", u8"ソルバエア羽田_55"})
+        for (size_t at; (at = text.find(U8(company))) != std::string::npos;)
+            text.erase(at, U8(company).size());
+    if (text.find('_') != std::string::npos) return {"_", utf8};
+    const std::string upper = Upper(text);
+    for (const std::string& name : InternalNames())
+        if (upper.find(name) != std::string::npos) return {name, utf8};
+    return {"", utf8};
 }
 
 // Feet as a height `$a` reads: y x 3.28 x 2 (the radio says twice the feet of trunc(y)).
@@ -247,7 +297,8 @@ class Vocabulary : public simtest::SimCase {
             }
     }
 
-    // Composes message n for the aircraft in slot 0 and builds its English text.
+    // Composes message n for the aircraft in slot 0 and builds its English text; both captions
+    // read as said.
     void Speak(int n) {
         char out[2 * kAtcText], caption[kAtcText];
         g_message = "message " + std::to_string(n);
@@ -258,9 +309,14 @@ class Vocabulary : public simtest::SimCase {
         tagTOVWAVE wave = {};
         BuildVoice("v", out + kAtcText, &wave, caption, 0, 0);
         TOV_WaveFree(&wave);
+        for (const auto& [text, language] : {std::pair{out, "Japanese"}, {caption, "English"}})
+            if (const auto [what, shown] = Unsaid(text); !what.empty())
+                unsaid_.emplace(g_message + " in " + language + " says \"" + what + "\"", shown);
     }
 
     std::vector<char> blocks_[kPhraseBlocks];
+    // Which message says what it should not, in which language -> its first such caption.
+    std::map<std::string, std::string> unsaid_;
 };
 
 TEST_F(Vocabulary, EveryMessageForEveryStageAircraftHasItsWords) {
@@ -283,6 +339,7 @@ TEST_F(Vocabulary, EveryMessageForEveryStageAircraftHasItsWords) {
     ASSERT_GT(messages.size(), 100u);
     ASSERT_FALSE(RouteLabels().empty()) << "the scripts offer taxi routes";
     ASSERT_FALSE(TargetNames().empty()) << "the scripts fly to named targets";
+    ASSERT_GT(InternalNames().size(), 20u) << "the airport's route previews";
 
     int aircraft = 0;
     for (const fs::path& stage : stages) {
@@ -340,6 +397,7 @@ TEST_F(Vocabulary, EveryMessageForEveryStageAircraftHasItsWords) {
         O(0) = keptObject;
     }
     EXPECT_GT(aircraft, 4) << "the sample stages create aircraft";
+    for (const auto& [what, shown] : unsaid_) ADD_FAILURE() << what << ": " << shown;
 
     // Every folder any speaker can get (both candidate sets) holds every word asked for.
     std::set<std::string> folders;

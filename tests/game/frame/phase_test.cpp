@@ -2,6 +2,9 @@
 // during set-up, and phases that ask nothing. The steps run without windows or engine.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "../base/game_fixture.h"
@@ -44,6 +47,9 @@ class Phases : public GameFolder {
 }  // namespace
 
 TEST_F(Phases, AStageRunsFromResetToShutdown) {
+    // The sample airport's record and tables: without them set-up would end the stage.
+    std::filesystem::create_symlink(std::string(WynPlat_ProgramDir()) + "/port", dir + "/port");
+    std::snprintf(Handles().airport, sizeof Handles().airport, "rjtt");
     SetGamePhase(GAMEPHASE_RESET);
     const std::vector<uint32_t> want{GAMEPHASE_RESET, GAMEPHASE_SETUP, GAMEPHASE_RUNNING,
                                      GAMEPHASE_EXIT, GAMEPHASE_SHUTDOWN};

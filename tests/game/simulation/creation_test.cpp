@@ -1,9 +1,12 @@
 // Aircraft creation from records 5, 6 and 7, on the sample flight data and aircraft models
 // (and, for what the samples lack, fixtures of a folder of the test's own).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "../../common/case_folder.h"
 #include "sim_fixture.h"
@@ -500,6 +503,7 @@ class CreationFixtureTest : public CreationTest {
                                           .t(std::string(48, 'D').c_str(), 48)
                                           .i(0x3002)
                                           .i(-40)
+                                          .i(0)
                                           .i(0));
         Write("etc/ap/LONG.dat", Bytes()
                                      .t("EEEEEEEEEEEEEEEE", 16)
@@ -570,4 +574,53 @@ TEST_F(CreationFixtureTest, AParkedVehicleKeepsItsPipeInAndWaterOff) {
     EXPECT_EQ(Sw(o, "paipu1"), 1);
     EXPECT_EQ(Sw(o, "paipu2"), 0);
     for (const char* w : {"water1", "water2", "water3", "water4"}) EXPECT_EQ(Sw(o, w), 0) << w;
+}
+
+// A flight data file that is there but shorter than its fixed size gets the game's file box
+// naming it (answered Cancel) and then counts as not there: a cut airline file creates no
+// aircraft; a cut type or other-airport file leaves its texts and values as a missing one
+// does, never read half.
+TEST_F(CreationFixtureTest, CutFlightDataIsAnsweredAsMissing) {
+    struct Case {
+        const char* file;  // the fixture's file cut
+        size_t keep;
+        int created;
+    };
+    const Case cases[] = {
+        {"airplane/CUT.dat", 56, 0},    {"airplane/CUT.dat", 0, 0}, {"airplane/VEH/VEH.dat", 40, 1},
+        {"airplane/VEH/VEH.dat", 0, 1}, {"etc/ap/LONG.dat", 40, 1}, {"etc/ap/LONG.dat", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.keep));
+        const std::filesystem::path p = dir_ / c.file;
+        std::ifstream in(p, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        std::ofstream(p, std::ios::binary) << whole.substr(0, c.keep);
+        ClearAircraftTable();
+        const int before = WynPlat_MessageBoxCount();
+        FlightRecord f = MakeFlight(1, "CUT", "VEH", 16, 210, 12);
+        std::snprintf(f.port, sizeof f.port, "LONG");
+        EXPECT_EQ(Create(f), c.created);
+        ASSERT_EQ(WynPlat_MessageBoxCount(), before + 1);
+        std::string name = c.file;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        const std::string box = LastBox();
+        EXPECT_NE(box.find(reinterpret_cast<const char*>(u8"Wynmoor２の警告|")), std::string::npos)
+            << box;
+        EXPECT_NE(box.find(name), std::string::npos) << box;
+        EXPECT_NE(box.find(reinterpret_cast<const char*>(u8"が見つかりません")), std::string::npos)
+            << box;
+        if (c.created) {
+            const AircraftRecord& a = A(FindAircraftSlot(1));
+            const bool type = name.find("VEH") != std::string::npos;
+            EXPECT_STREQ(a.typename_, type ? "" : std::string(15, 'V').c_str());
+            EXPECT_EQ(a.typeoffset, type ? 0 : 40);
+            EXPECT_STREQ(a.portnamee, type ? std::string(16, 'E').c_str() : "");
+            EXPECT_STREQ(a.portname3, type ? std::string(31, '3').c_str() : "");
+        } else {
+            EXPECT_EQ(FindAircraftSlot(1), -1);
+        }
+        std::ofstream(p, std::ios::binary) << whole;
+    }
 }

@@ -5,9 +5,13 @@
 // result to the aircraft as a heard exchange does, and at the statuses where the player answers,
 // the test picks the items of the command menu as a click does. The arrival lands, gets its
 // spot and parks on it; the departure gets its SID, pushes back, taxis, takes off and leaves the
-// scene past the SID's last point; no script reports a fault.
+// scene past the SID's last point; no script reports a fault. In stage06 the aircraft parked at
+// spot 9 asks for its tow: its strip names its spot as the radio does, then the tow.
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "controller/controller.h"
 #include "script_fixture.h"
@@ -32,19 +36,23 @@ constexpr Answer kPlayer[] = {
     {2, 0x920f0, {0x700, 0x400}},  // ground: runway 34R, by its line OUT0_34R
     {2, 0xa20b0, {0x009, -1}},     // tower: cleared for take-off
 };
-constexpr int kAnswers = int(std::size(kPlayer));
 
 // The SAKURA1 departure's last point (sid_SAKURA1: flyto 9000 1500, left within 556 m).
 constexpr double kSakuraX = 9000, kSakuraZ = 1500;
 
-class SampleScriptRun : public scripttest::ScriptCase, public ::testing::WithParamInterface<int> {
+// A sample stage of rjtt, played by the answers given (`parking` the gate item 0x300 gives).
+class SampleStage : public scripttest::ScriptCase {
   protected:
-    SampleScriptRun() : sids_(new SidTable()) {
+    SampleStage(const char* scenario, std::vector<Answer> answers, int parking)
+        : answers_(std::move(answers)),
+          answered_(answers_.size(), false),
+          parking_(parking),
+          sids_(new SidTable()) {
         SetScriptServices(nullptr);  // the game's own
         FrameHandles& f = Handles();
         f.engine = Engine();
         std::snprintf(f.airport, sizeof f.airport, "rjtt");
-        std::snprintf(f.scenario, sizeof f.scenario, "stage01");
+        std::snprintf(f.scenario, sizeof f.scenario, "%s", scenario);
         SetSidTable(sids_.get());
         GetConfig() = GameConfig{};
         GetConfig().resolution = 1;
@@ -59,7 +67,7 @@ class SampleScriptRun : public scripttest::ScriptCase, public ::testing::WithPar
         RunTimetable();
         SetStageState(STAGE_PLAY);
     }
-    ~SampleScriptRun() override {
+    ~SampleStage() override {
         ReleaseGroundSupport();
         SetSelectedAircraft(-1);
         SetSidTable(nullptr);
@@ -107,8 +115,8 @@ class SampleScriptRun : public scripttest::ScriptCase, public ::testing::WithPar
     // Answers an aircraft that waits at one of the player's statuses (each answer once): selects
     // it, shows its menu and clicks the answer's items.
     void PlayerAnswers() {
-        for (int n = 0; n < kAnswers; ++n) {
-            const Answer& w = kPlayer[n];
+        for (size_t n = 0; n < answers_.size(); ++n) {
+            const Answer& w = answers_[n];
             const int slot = FindAircraftSlot(w.id);
             if (answered_[n] || slot < 0) continue;
             const AircraftRecord& a = A(slot);
@@ -117,7 +125,7 @@ class SampleScriptRun : public scripttest::ScriptCase, public ::testing::WithPar
             SetSelectedAircraft(slot);
             BuildCommandMenu(slot);
             for (int code : w.items)
-                if (code >= 0 && !Click(slot, code == 0x300 ? code + GetParam() : code)) return;
+                if (code >= 0 && !Click(slot, code == 0x300 ? code + parking_ : code)) return;
         }
     }
     // One frame of play: the aircraft, the ground support, the radio, the strip board, the
@@ -131,10 +139,18 @@ class SampleScriptRun : public scripttest::ScriptCase, public ::testing::WithPar
         StepTimetable(kTicksPerFrame);
     }
 
-    bool answered_[kAnswers] = {};
+    const std::vector<Answer> answers_;
+    std::vector<bool> answered_;
 
   private:
+    const int parking_;
     std::unique_ptr<SidTable> sids_;
+};
+
+class SampleScriptRun : public SampleStage, public ::testing::WithParamInterface<int> {
+  protected:
+    SampleScriptRun()
+        : SampleStage("stage01", {std::begin(kPlayer), std::end(kPlayer)}, GetParam()) {}
 };
 
 TEST_P(SampleScriptRun, ArrivalParksAndDepartureLeavesPastItsSid) {
@@ -169,9 +185,9 @@ TEST_P(SampleScriptRun, ArrivalParksAndDepartureLeavesPastItsSid) {
     }
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    for (int n = 0; n < kAnswers; ++n)
-        EXPECT_TRUE(answered_[n]) << "aircraft " << kPlayer[n].id << " never waited at status "
-                                  << std::hex << kPlayer[n].status;
+    for (size_t n = 0; n < answers_.size(); ++n)
+        EXPECT_TRUE(answered_[n]) << "aircraft " << answers_[n].id << " never waited at status "
+                                  << std::hex << answers_[n].status;
     EXPECT_LT(frame, kStageFrames) << "the stage's traffic did not end within half an hour";
     EXPECT_EQ(errors.find("fault"), std::string::npos) << errors;
     EXPECT_EQ(NewBoxes(), 0) << LastBox();
@@ -204,5 +220,44 @@ TEST_P(SampleScriptRun, ArrivalParksAndDepartureLeavesPastItsSid) {
 
 // Every gate the arrival offers: spots 3 to 6, each by its own taxi-in script.
 INSTANTIATE_TEST_SUITE_P(Spots, SampleScriptRun, ::testing::Values(3, 4, 5, 6));
+
+// Stage06, the morning tow: ground approves the tow that the aircraft parked at spot 9 (ID 2)
+// asks for.
+class TowStage : public SampleStage {
+  protected:
+    TowStage() : SampleStage("stage06", {{2, 0x2000c0, {0x01d, -1}}}, 0) {}
+};
+
+TEST_F(TowStage, TheStripNamesTheSpotAsTheRadioDoesThenTheTow) {
+    ASSERT_EQ(NewBoxes(), 0) << LastBox();
+    int tow = -1;
+    int frame = 0;
+    for (; frame < kStageFrames && tow < 0; ++frame) {
+        Frame();
+        if (const int slot = FindAircraftSlot(2); slot >= 0 && A(slot).strip != 0) tow = slot;
+    }
+    ASSERT_GE(tow, 0) << "the tow was never readied";
+    // Readied, its strip names its spot: the airport's name of spot 9, whose number is the one the
+    // radio says for it (its call: "Spot113", "113番スポット").
+    const AircraftRecord& a = A(tow);
+    ASSERT_EQ(a.spot, 9);
+    EXPECT_STREQ(GetAirportRecord()->spots[9].name, "SPOT 113");
+    char said[kAtcText];
+    ExpandAtcMacros(tow, said, "$V", 2, 1);
+    EXPECT_STREQ(said, "Spot113");
+    ExpandAtcMacros(tow, said, "$Y", 2, 0);
+    EXPECT_STREQ(said, "113");
+    EXPECT_STREQ(GetStripMemo(tow, 0), "SPOT 113");
+    EXPECT_STREQ(GetStripMemo(tow, 1), "");
+    // Approved, the tow begins: its memo joins the spot's.
+    for (; frame < kStageFrames && !answered_[0]; ++frame) Frame();
+    ASSERT_TRUE(answered_[0]) << "the tow never asked ground; status " << std::hex << a.status;
+    for (; frame < kStageFrames && A(tow).status != 0x650a0; ++frame) Frame();
+    for (int more = 0; more < 30; ++more) Frame();
+    EXPECT_EQ(A(tow).status, 0x650a0);
+    EXPECT_STREQ(GetStripMemo(tow, 0), "SPOT 113> TOW");
+    EXPECT_STREQ(GetStripMemo(tow, 1), "");
+    EXPECT_EQ(NewBoxes(), 0) << LastBox();
+}
 
 }  // namespace

@@ -289,7 +289,7 @@ TEST_F(Script, JumpsVariablesAndLabels) {
     Air(0, 1);
     Run(0,
         "goto @there\n.word -1\nthere:\nset 0x0d000003 77\nset 0x0e000005 4\nset 0x0c000000 9\n"
-        "setlabel 0x40123 \"IN34L_3\"\nsetlabel 0x50000 \"NOT\"");
+        "setlabel 0x40123 \"B,A\"\nsetlabel 0x50000 \"NOT\"");
     A(0).choice = 0;
     Ticks(0, 4);
     EXPECT_EQ(A(0).vars[3], 77);
@@ -297,9 +297,9 @@ TEST_F(Script, JumpsVariablesAndLabels) {
     EXPECT_EQ(A(0).choice, 4);
     A(0).subchoice = 2;
     Ticks(0, 2);
-    EXPECT_STREQ(A(0).routenames[3 * 3 + 1].name2, "IN34L_3");
+    EXPECT_STREQ(A(0).routenames[3 * 3 + 1].name2, "B,A");
     Ticks(0, 1);
-    EXPECT_STREQ(A(0).routenames[3 * 3 + 1].name2, "IN34L_3");
+    EXPECT_STREQ(A(0).routenames[3 * 3 + 1].name2, "B,A");
     EXPECT_TRUE(F().faults.empty());
 }
 
@@ -728,7 +728,7 @@ TEST_F(Script, TablesOfTheMenuAndTheChoices) {
         "approachentry 3 1 2 3 4 5 6 20 21 22 23 \"app34l\"\n"
         "approachvariants 4 1 2 \"v0\" 3 4 \"v1\" 5 6 \"v2\" 30 31 32 33\n"
         "candidate 15 \"in7\" 999 1 2 3 4\n"
-        "spotoffer 8 3 \"in3\" \"IN34L_3\" \"in3b\" \"B\" \"in3c\" \"C\" 40 41 42 43\n"
+        "spotoffer 8 3 \"in3\" \"B,A\" \"in3b\" \"B\" \"in3c\" \"C\" 40 41 42 43\n"
         "listentry 0x200 3 410 411 412 414 -1 0x10 \"tx0\"\n"
         "listentry2 5 0x201 3 410 411 412 414 -1 0x20 \"tx1\" \"OUT1\"\n"
         "listentry2 1 0x202 3 410 411 412 414 -1 0x20 \"tx2\" \"OUT2\"");
@@ -768,7 +768,7 @@ TEST_F(Script, TablesOfTheMenuAndTheChoices) {
     // The spot group of spot 3: row 3 of the route names, a line an entry.
     const RouteName* g = &a.routenames[3 * 3];
     EXPECT_STREQ(g[0].name, "in3");
-    EXPECT_STREQ(g[0].name2, "IN34L_3");
+    EXPECT_STREQ(g[0].name2, "B,A");
     EXPECT_STREQ(g[1].name, "in3b");
     EXPECT_STREQ(g[2].name2, "C");
     EXPECT_EQ(g[0].msg[3], 43);

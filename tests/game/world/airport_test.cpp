@@ -1,7 +1,13 @@
 // LoadAirport on the sample airport, headless: the scenery of the day or the night and of the
 // resolution, the named layers as the loader leaves them, the fixed chip slots of the lights,
-// the bridges, the side tables, the stage values and the night's 3D lights; the SID lookup by
-// the stage's runway configuration; the quiet move-script reader.
+// the bridges, the side tables, the stage values and the night's 3D lights; a record or table
+// cut short, answered as a missing one; the SID lookup by the stage's runway configuration; the
+// quiet move-script reader.
+#include <algorithm>
+#include <iterator>
+
+#include "../../common/run_folder.h"
+#include "world/airportfiles.h"
 #include "world_fixture.h"
 
 namespace {
@@ -249,6 +255,69 @@ TEST_F(WorldAirport, FindSidReadsTheStagesRunwayConfiguration) {
         EXPECT_EQ(g, c.g) << c.name;
         EXPECT_EQ(e, c.e) << c.name;
     }
+}
+
+// The build's port folder in the test's folder `to`, linked, but for the sample airport's file
+// `cut`, which holds the first `keep` bytes of the sample's.
+void CutSampleFile(const std::filesystem::path& to, const std::string& cut, size_t keep) {
+    namespace fs = std::filesystem;
+    const fs::path sample = fs::path(WynPlat_ProgramDir()) / "port" / "rjtt" / cut;
+    std::ifstream in(sample, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), keep) << cut;
+    fs::remove_all(to / "port");
+    fs::create_symlink(fs::path(WynPlat_ProgramDir()) / "port", to / "port");
+    UnlinkPath(to.string(), "port/rjtt/" + cut);
+    std::ofstream(to / "port" / "rjtt" / cut, std::ios::binary) << bytes.substr(0, keep);
+}
+
+// A file of the airport cut short or emptied is answered as a missing one: the file box names
+// it (answered Cancel), its table is left empty rather than half read, the loader goes on with
+// its other steps, and the stage's end is asked: without its record or a table the airport has
+// no runways, spots, routes or commands to play with.
+TEST_F(WorldAirport, ACutRecordOrTableIsAnsweredAsMissingAndEndsTheStage) {
+    UseFolder(dir_);
+    struct Case {
+        const char* file;   // under port\rjtt
+        size_t keep;        // bytes left of it
+        const char* table;  // the table it fills
+    };
+    const Case cases[] = {
+        {"rjtt.ad3", kAd3Size / 2, "record"}, {"rjtt.ad3", 0, "record"},
+        {"etc/rjtt.si2", 142, "routes"},      {"etc/rjtt.si2", 0, "routes"},
+        {"root/rjtt.ptd", 20, "points"},      {"root/rjtt.ptd", 0, "points"},
+        {"etc/rjtt.dfa", 100, "exchange"},    {"etc/rjtt.dfa", 0, "exchange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.keep));
+        CutSampleFile(dir_, c.file, c.keep);
+        SetGamePhase(GAMEPHASE_SETUP);
+        const int before = WynPlat_MessageBoxCount();
+        ASSERT_EQ(LoadAirport(), 1);
+        ASSERT_EQ(WynPlat_MessageBoxCount(), before + 1);
+        char caption[128], text[1024];
+        WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text);
+        std::string name = std::string("port\\rjtt\\") + c.file;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        EXPECT_NE(std::string(text).find(name), std::string::npos) << text;
+        EXPECT_NE(std::string(text).find(reinterpret_cast<const char*>(u8"が見つかりません")),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(GetGamePhase(), GAMEPHASE_EXIT);
+        const std::string t = c.table;
+        int g = 9, e = 9;
+        const int sid = FindSid("SAKURA1", &g, &e);
+        EXPECT_EQ(GetAirportRecord()->name[0] == 0, t == "record");
+        EXPECT_EQ(GetAirportRecord()->spots[0].x == 0, t == "record");
+        EXPECT_EQ(GetRouteTable().list[1][0] == 0, t == "routes");
+        EXPECT_EQ(sid == 0 && g == 0 && e == 0, t == "routes");
+        EXPECT_EQ(GetPointTable().count == 0, t == "points");
+        EXPECT_EQ(GetExchangeTable().count == 0, t == "exchange");
+        // The loader went on: the scenery stands.
+        EXPECT_NE(Layer("radwrot"), nullptr);
+        DeleteObject(kObjectAirport);
+    }
+    boxes_ = WynPlat_MessageBoxCount();
 }
 
 TEST_F(WorldAirport, GetMoveScriptLeavesAMissingScriptAlone) {

@@ -326,6 +326,49 @@ TEST(PointFile, PairsAsTheyStandUpTo1024Bytes) {
     EXPECT_EQ(t.point[2].z, 0);
 }
 
+// What a file of each table promises, as the loader tests it: the route file its run up to a
+// whole end record and whole SID entries after it (unless it fills the bytes the game reads),
+// the exchange and point files whole entries, one at least.
+TEST(AirportTables, CutFilesAreToldFromWholeOnes) {
+    std::vector<uint8_t> si2;
+    Route(si2, 1, 1, 10, "ONE");
+    Route(si2, 1, 2, 20, "TWO");
+    const size_t run = si2.size();
+    Route(si2, -1, 0, 0, "");
+    const size_t ended = si2.size();
+    Sid(si2, "ALPHA", {1, 0, 0, 0}, {2, 0, 0, 0});
+    Sid(si2, "BRAVO", {1, 0, 0, 0}, {2, 0, 0, 0});
+    std::vector<uint8_t> exchange(5 * kExchangeEntrySize, 7), points(6 * 8, 9);
+    struct Case {
+        const char* what;
+        bool (*whole)(const uint8_t*, size_t, size_t);
+        const std::vector<uint8_t>& file;
+        size_t got, asked;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"route file whole", RouteFileIsWhole, si2, si2.size(), kRouteFileMax, true},
+        {"route file without SIDs", RouteFileIsWhole, si2, ended, kRouteFileMax, true},
+        {"route file inside a SID entry", RouteFileIsWhole, si2, ended + 20, kRouteFileMax, false},
+        {"route file inside its end record", RouteFileIsWhole, si2, ended - 4, kRouteFileMax,
+         false},
+        {"route file at its end word", RouteFileIsWhole, si2, run + 4, kRouteFileMax, false},
+        {"route file without its end record", RouteFileIsWhole, si2, run, kRouteFileMax, false},
+        {"route file inside a record", RouteFileIsWhole, si2, run / 2, kRouteFileMax, false},
+        {"route file empty", RouteFileIsWhole, si2, 0, kRouteFileMax, false},
+        {"route file filling the bytes read", RouteFileIsWhole, si2, run, run, true},
+        {"exchange file whole", ExchangeFileIsWhole, exchange, exchange.size(), 3072, true},
+        {"exchange file of one entry", ExchangeFileIsWhole, exchange, 24, 3072, true},
+        {"exchange file inside an entry", ExchangeFileIsWhole, exchange, 100, 3072, false},
+        {"exchange file empty", ExchangeFileIsWhole, exchange, 0, 3072, false},
+        {"point file whole", PointFileIsWhole, points, points.size(), 1024, true},
+        {"point file ending on a lone x", PointFileIsWhole, points, 20, 1024, false},
+        {"point file empty", PointFileIsWhole, points, 0, 1024, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.whole(c.file.data(), c.got, c.asked), c.expected) << c.what;
+}
+
 TEST(RoutePreview, FortyEightWordsEndedByTheEndWord) {
     const uint32_t words[] = {PreviewWord(1, 3), PreviewWord(1, 4), PreviewWord(2, 0xffff)};
     std::vector<uint8_t> b(kPreviewSize, 0xcc);

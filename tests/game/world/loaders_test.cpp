@@ -98,6 +98,52 @@ TEST_F(WorldLoaders, AircraftModelsPreferTheirPl3BelowResolution3) {
     EXPECT_EQ(WynPlat_MessageBoxCount(), boxes);
 }
 
+// A model file that is there but does not load (cut short): a cut ".pl3" falls back to the
+// ".plm" without a word; a cut ".plm" gets the game's file box naming it, whose Retry loads it
+// again and whose Cancel leaves the slot free; a cut layer file of the scenery gets its box
+// and asks for the stage's end, as a missing one.
+TEST_F(WorldLoaders, ACutLayerFileIsAnsweredAsAMissingOne) {
+    const std::string full = worldtest::LayerText("FullModel", 4);
+    Put("airplane/B767/B767JAL.pl3", worldtest::LayerText("LightModel", 1).substr(0, 30));
+    Put("airplane/B767/B767JAL.plm", full);
+    GetConfig().resolution = 1;
+    const int boxes = WynPlat_MessageBoxCount();
+    ASSERT_EQ(LoadAircraftModel(2, "airplane\\B767\\B767JAL.plm", "JAL-0123"), 1);
+    EXPECT_EQ(WynPlat_MessageBoxCount(), boxes);
+    ASSERT_EQ(Obj(2).layer->layer, 1);
+    EXPECT_STREQ(Obj(2).layer->child[0]->name, "FullModel");
+    DeleteObject(2);
+
+    Put("airplane/B767/B767JAL.plm", full.substr(0, full.size() / 2));
+    WynPlat_PushMessageBoxAnswer(IDRETRY);
+    WynPlat_PushMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(LoadAircraftModel(2, "airplane\\B767\\B767JAL.plm", "JAL-0123"), 0);
+    ASSERT_EQ(WynPlat_MessageBoxCount(), boxes + 2) << "Retry showed the box again";
+    char caption[128], text[1024];
+    WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text);
+    EXPECT_STREQ(caption, reinterpret_cast<const char*>(u8"Wynmoor２の警告"));
+    EXPECT_NE(
+        std::string(text).find(std::string(Handles().homedir) + "airplane\\B767\\B767JAL.plm"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(std::string(text).find(reinterpret_cast<const char*>(u8"が見つかりません")),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Obj(2).used, 0);
+    EXPECT_EQ(Root()->layer, 0) << "nothing of the model stays";
+    EXPECT_EQ(GetGamePhase(), GAMEPHASE_SETUP) << "an aircraft missing ends no stage";
+
+    Put("port/rjtt/rjtt_1.plm", worldtest::LayerText("Scenery", 3).substr(0, 40));
+    EXPECT_EQ(LoadLayerObject(20, "port\\rjtt\\rjtt_1.plm", "AIRPORT"), 0);
+    ASSERT_EQ(WynPlat_MessageBoxCount(), boxes + 3);
+    WynPlat_LastMessageBox(caption, sizeof caption, text, sizeof text);
+    EXPECT_STREQ(caption, reinterpret_cast<const char*>(u8"ファイルが見つかりません"));
+    EXPECT_EQ(std::string(text), std::string(Handles().homedir) + "port\\rjtt\\rjtt_1.plm");
+    EXPECT_EQ(GetGamePhase(), GAMEPHASE_EXIT);
+    ASSERT_EQ(Root()->layer, 1);
+    EXPECT_EQ(Root()->child[0]->layer, 0) << "nothing of the cut file was read";
+}
+
 TEST_F(WorldLoaders, DeleteObjectFreesALoadedSlotAndItsAircraft) {
     Put("model.plm", worldtest::LayerText("model", 2));
     // A free slot: nothing changes.
