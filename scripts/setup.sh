@@ -19,6 +19,7 @@ PACKAGES=(
   libpng-dev                                  # screenshots and the picture tools
   espeak-ng                                   # the radio voices' spoken words (sample data)
   xvfb xauth x11-utils                        # real-window tests without a display (xwininfo)
+  libx11-dev                                  # the desktop flow test asks its X server about windows
   clang libclang-rt-14-dev                    # libFuzzer and sanitizer runtimes for fuzzing
   libosmesa6-dev                              # the 3D benchmark's reference renderer (Mesa llvmpipe)
   liblua5.4-dev                               # the script benchmark's reference interpreter

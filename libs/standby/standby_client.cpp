@@ -95,8 +95,26 @@ int StandBy_Start(const char* program, const char* arguments) {
         PostMessageA(old, WM_CLOSE, 0, 0);
         WaitUpTo(kWaitMs, [] { return FindStandBy() == nullptr; });
     }
-    if (WinExec(line, SW_SHOWNORMAL) <= 31) return 0;
-    return WaitUpTo(kWaitMs, [] { return FindStandBy() != nullptr; }) ? 1 : 0;
+    // Waited for as long as it runs, not for a fixed time: on a busy machine its window may
+    // come later than any such wait, and a hand-over given up then starts nothing (the caller
+    // goes on, the stand-by window leaves). One that cannot show its window ends.
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 0;
+    CloseHandle(pi.hThread);
+    bool found = false;
+    for (;;) {
+        if ((found = FindStandBy() != nullptr)) break;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+            found = FindStandBy() != nullptr;
+            break;
+        }
+        Pump();
+    }
+    CloseHandle(pi.hProcess);
+    return found ? 1 : 0;
 }
 
 int StandBy_Send(int look) {

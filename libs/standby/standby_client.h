@@ -34,11 +34,12 @@ size_t StandBy_CommandCut(const char* line);
 int StandBy_CutsBack(const char* program, const char* arguments);
 
 // Starts the stand-by program with `program` and `arguments` (Shift-JIS; either may be "") and
-// waits up to 3000 ms of the process clock for its window. A stand-by window already there is
-// closed first, so that STANDBY_RUN never launches an old command. Returns 1 when the window
-// appeared, else 0. A line that is too long, or that the stand-by program would not cut back
-// into `program` (without its trailing blanks) and the arguments, shows a message box and
-// starts nothing: it would launch nothing or another program.
+// waits for its window as long as that program runs. A stand-by window already there is closed
+// first, so that STANDBY_RUN never launches an old command. Returns 1 when the window appeared,
+// else 0 (the stand-by program could not start, or ended without a window). A line that is too
+// long, or that the stand-by program would not cut back into `program` (without its trailing
+// blanks) and the arguments, shows a message box and starts nothing: it would launch nothing or
+// another program.
 int StandBy_Start(const char* program, const char* arguments);
 
 // Sends STANDBY_RUN to the stand-by window, waiting up to 3000 ms for it to appear (or looking

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,7 +24,9 @@ struct RunFolder {
 
 // `shortName`: the run folder is named by a number made from the suite and test names, for
 // programs whose message sockets live there (a socket's path has a small limit).
-inline ::testing::AssertionResult MakeRunFolder(RunFolder* f, bool shortName = false) {
+// `ofThisProcess`: the name ends in the process id, so that runs of the test at once never meet.
+inline ::testing::AssertionResult MakeRunFolder(RunFolder* f, bool shortName = false,
+                                                bool ofThisProcess = false) {
     const char* base = std::getenv("WYN_RUNTIME_DIR");
     const char* bin = std::getenv("WYN_PROGRAM_DIR");
     if (!base || !bin) return ::testing::AssertionFailure() << "WYN_RUNTIME_DIR, WYN_PROGRAM_DIR";
@@ -31,7 +35,8 @@ inline ::testing::AssertionResult MakeRunFolder(RunFolder* f, bool shortName = f
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
     f->run = std::string(base) + "/" +
              (shortName ? std::to_string(std::hash<std::string>{}(name) % 100000)
-                        : std::string(info->name()));
+                        : std::string(info->name())) +
+             (ofThisProcess ? "." + std::to_string(getpid()) : std::string());
     std::filesystem::remove_all(f->run);
     // It may be the runtime folder of the programs the test runs.
     if (!MakeRuntimeFolder(f->run))
@@ -94,11 +99,12 @@ inline void UnlinkPath(const std::string& folder, const std::string& rel) {
 // program folder (run/bin, left for the test to make).
 class RunFolderTest : public ::testing::Test {
   protected:
-    // `shortName`: as MakeRunFolder's.
-    explicit RunFolderTest(bool shortName = false) : shortName_(shortName) {}
+    // `shortName`, `ofThisProcess`: as MakeRunFolder's.
+    explicit RunFolderTest(bool shortName = false, bool ofThisProcess = false)
+        : shortName_(shortName), ofThisProcess_(ofThisProcess) {}
     void SetUp() override {
         RunFolder f;
-        ASSERT_TRUE(MakeRunFolder(&f, shortName_));
+        ASSERT_TRUE(MakeRunFolder(&f, shortName_, ofThisProcess_));
         binDir = f.bin;
         run = f.run;
         folder = run + "/bin";
@@ -107,5 +113,5 @@ class RunFolderTest : public ::testing::Test {
     std::string binDir, run, folder;
 
   private:
-    bool shortName_;
+    bool shortName_, ofThisProcess_;
 };

@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "../common/capture_read.h"
+#include "../common/child_process.h"
 #include "../common/png_read.h"
+#include "../common/wait_for.h"
+#include "../common/x_display.h"
 #include "../game/program_run.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +139,8 @@ void ExpectEveryStartEnded(const std::vector<LogLine>& log,
 
 class Flow : public RunFolderTest {
   protected:
+    // `ofThisProcess`: as the run folder's.
+    explicit Flow(bool ofThisProcess = false) : RunFolderTest(false, ofThisProcess) {}
     void SetUp() override {
         RunFolderTest::SetUp();
         if (HasFatalFailure()) return;
@@ -348,6 +353,168 @@ TEST_F(Flow, TheFrontEndStartsTheGameWhichHandsBackToTheFrontEnd) {
     int loud = 0;
     for (int16_t v : ReadCapture16(run + "/audio/wyntower-1.wav")) loud += std::abs(v) > 1000;
     EXPECT_GT(loud, 2205) << "the game's recording holds its sound";
+}
+
+// The process the n-th start (from 1) of `name` whose command line holds `text` started, in
+// the log (0: none yet).
+int NthStart(const std::vector<LogLine>& log, const std::string& name, const std::string& text,
+             int n) {
+    for (const LogLine& l : log)
+        if (l.kind == "start" && l.name == name && l.line.find(text) != std::string::npos &&
+            --n == 0)
+            return l.child;
+    return 0;
+}
+
+bool EndLogged(const std::vector<LogLine>& log, int pid) {
+    for (const LogLine& l : log)
+        if (l.kind == "end" && l.pid == pid) return true;
+    return false;
+}
+
+// The set on a desktop: every program on the SDL backend on a virtual X display of the test's
+// own, all of them looked at on the X server itself (not in their own screenshots). Its run
+// folder is of this process alone, so that runs at once never meet; it is removed when the test
+// passes.
+class DesktopFlow : public Flow {
+  protected:
+    DesktopFlow() : Flow(true) {}
+    void SetUp() override {
+        Flow::SetUp();
+        if (HasFatalFailure()) return;
+        std::string why;
+        if (!x.Start(1280, 1024, &why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        Flow::TearDown();
+        if (!HasFailure()) fs::remove_all(run);
+    }
+    // The environment of every program of the set: the test's display and the desktop
+    // backend on the real clock; each program's replay by its name and start; the START box
+    // answered OK.
+    std::map<std::string, std::string> Env() const {
+        return {{"WYN_HEADLESS", ""},
+                {"WYN_CLOCK", ""},
+                {"DISPLAY", x.Name()},
+                {"WYN_BACKEND", "sdl"},
+                {"WYN_PROGRAM_DIR", folder},
+                {"WYN_RUNTIME_DIR", run + "/rt"},
+                {"WYN_PROCESS_LOG", run + "/process.log"},
+                {"WYN_MSGBOX_LOG", run + "/boxes"},
+                {"WYN_MSGBOX_ANSWERS", "1"},
+                {"WYN_LOG_WINDOWS", "1"},
+                {"WYN_REPLAY", run + "/replay/%p-%n.replay"}};
+    }
+    const std::vector<LogLine>& ReadLog() {
+        log = ParseLog(ReadText(run + "/process.log"));
+        return log;
+    }
+    // The process `pid` of the log has ended.
+    bool Ended(int pid) { return EndLogged(ReadLog(), pid) || !Alive(pid); }
+    std::string Diag(int chain) {
+        return "chain " + std::to_string(chain) + "\n--- X server's windows:\n" + x.Describe() +
+               "--- process log:\n" + Tail(ReadText(run + "/process.log")) + "--- boxes:\n" +
+               Tail(ReadText(run + "/boxes")) + "--- launcher's stderr, last lines:\n" +
+               Tail(ReadText(run + "/err-" + std::to_string(chain)));
+    }
+    // Runs chain `k` of the set on the display: launcher, key, stand-by window, front-end,
+    // its Start row, START box, stand-by window, the game seen showing its 3D view and playing
+    // its stage to the end, the front-end seen again and closed by its close box. Returns once
+    // every program it started has ended.
+    void Chain(int k);
+
+    VirtualDisplay x;
+    ChildProcesses children;
+};
+
+void DesktopFlow::Chain(int k) {
+    const pid_t launcher =
+        children.Start({folder + "/wynopen"}, Env(), folder, run + "/err-" + std::to_string(k));
+    ASSERT_NE(launcher, 0);
+    // The game, started by the stand-by window that the front-end started.
+    int gamePid = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return (gamePid = NthStart(ReadLog(), "standby", "wyntower.exe", k)) != 0; },
+                BoundMs(180)))
+        << Diag(k);
+    // Its window on the X server, showing the 3D view, while the game plays.
+    const std::string gameTitle = "Wynmoor\xEF\xBC\x92";
+    bool view = false;
+    WaitFor(
+        [&] {
+            VirtualDisplay::TopWindow t;
+            Png p;
+            view = x.FindViewable(gameTitle, true, &t) && x.Grab(t.x, t.y, t.w, t.h, &p) &&
+                   IsGameView(p);
+            return view || Ended(gamePid);
+        },
+        BoundMs(180));
+    EXPECT_TRUE(view) << "no window of the game showed its 3D view on the X server\n" << Diag(k);
+    // At the stage's end the game hands back: the stand-by window it started starts the
+    // front-end, whose menu shows on the X server.
+    int frontEnd = 0;
+    ASSERT_TRUE(
+        WaitFor([&] { return (frontEnd = NthStart(ReadLog(), "standby", "VSK33.EXE", k)) != 0; },
+                BoundMs(240)))
+        << Diag(k);
+    VirtualDisplay::TopWindow menu;
+    bool shown = false;
+    WaitFor(
+        [&] {
+            Png p;
+            shown = x.FindViewable("Wynmoor", false, &menu) &&
+                    x.Grab(menu.x, menu.y, menu.w, menu.h, &p) && IsTitleMenu(p);
+            return shown || Ended(frontEnd);
+        },
+        BoundMs(120));
+    EXPECT_TRUE(shown) << "the front-end's menu did not show again on the X server\n" << Diag(k);
+    // Closed by its close box, as the user leaves; the programs of the chain end.
+    if (shown) {
+        EXPECT_TRUE(x.AskToClose(menu.id));
+    }
+    EXPECT_TRUE(WaitFor([&] { return Ended(frontEnd); }, BoundMs(60))) << Diag(k);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const LogLine& l : ReadLog())
+                if (l.kind == "start" && Alive(l.child)) return false;
+            return true;
+        },
+        BoundMs(60)))
+        << Diag(k);
+    EXPECT_EQ(children.Wait(launcher), 0) << Diag(k);
+}
+
+// The path every player takes, on a desktop, five times in a row: each time the game's window
+// shows its 3D view and the front-end shows again after the game's end, and the process log
+// holds exactly the chain's starts (the front-end shown again starts nothing by itself).
+TEST_F(DesktopFlow, TheGameShowsAndHandsBackEveryTime) {
+    FrontEndStarts("notclear", WYN_FLOW_STAGE);
+    constexpr int kChains = 5;
+    for (int k = 1; k <= kChains; ++k) {
+        // The launcher's keys; the Start row clicked in the front-end the launcher hands over
+        // to (each chain's first); the front-end shown again after the game gets no input.
+        Replay("wynopen-" + std::to_string(k) + ".replay", KeysEvery300Ms());
+        Replay("vsk33-" + std::to_string(2 * k - 1) + ".replay", ClicksOnStart());
+    }
+    for (int k = 1; k <= kChains && !HasFatalFailure(); ++k) Chain(k);
+    ReadLog();
+    const std::vector<const LogLine*> starts = Starts(log);
+    std::string order;
+    for (const LogLine* s : starts) order += s->name + ": [" + s->line + "]\n";
+    ASSERT_EQ(starts.size(), 6u * kChains) << order;
+    for (int k = 0; k < kChains; ++k) {
+        const LogLine* const* c = &starts[6 * k];
+        EXPECT_EQ(c[0]->name, "wynopen") << order;
+        EXPECT_EQ(c[1]->name, "standby") << order;
+        EXPECT_EQ(c[1]->line, "vsk33.exe  ") << order;
+        EXPECT_EQ(c[2]->name, "vsk33") << order;
+        EXPECT_EQ(c[3]->line, "wyntower.exe  rjtt notclear") << order;
+        EXPECT_EQ(c[4]->name, "wyntower") << order;
+        EXPECT_EQ(c[5]->name, "standby") << order;
+        EXPECT_NE(c[5]->line.find("VSK33.EXE"), std::string::npos) << order;
+    }
+    ExpectEveryStartEnded(log, starts, ReadText(run + "/process.log"));
+    EXPECT_TRUE(fs::is_empty(run + "/rt/win"));
 }
 
 }  // namespace

@@ -328,6 +328,28 @@ TEST_F(Runs, ReplayAndScreenshotPathsNameTheProgramAndItsStart) {
     EXPECT_EQ(starts, 3);
 }
 
+// A replay file named without a pattern is the input of the program it is given to: that
+// program takes its keys before it hands over, and the program it starts (the front-end started
+// anew after the game, say) replays none of them again. A pattern names each one's own file.
+TEST_F(Runs, APlainReplayIsTakenByItsProgramAloneNotByTheOneItHandsOverTo) {
+    std::ofstream(folder + "/replay.txt") << "100 key A\n200 key B\n";
+    std::ofstream(folder + "/replay-plat_child-2.txt") << "100 key C\n";
+    Set("WYN_CLOCK", "virtual");
+    const struct {
+        const char* replay;
+        const char* first;
+        const char* next;
+    } kCases[] = {{"/replay.txt", "65 66 ", ""}, {"/replay-%p-%n.txt", "", "67 "}};
+    for (const auto& c : kCases) {
+        Set("WYN_REPLAY", folder + c.replay);
+        std::filesystem::remove(folder + "/starts/plat_child");
+        auto first = ChildReport(Run(" window handover"));
+        EXPECT_EQ(first["keys"], c.first) << c.replay;
+        ASSERT_FALSE(first["next"].empty() || first["next"] == "0") << c.replay;
+        EXPECT_EQ(ChildReport(std::stoul(first["next"]))["keys"], c.next) << c.replay;
+    }
+}
+
 TEST(ThisProcess, HasConsistentIds) {
     EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
     EXPECT_EQ(GetCurrentThreadId(), GetCurrentProcessId());  // the main thread

@@ -3,7 +3,7 @@
 // opens a window of class "StandbyTestChild" (a green client area, photographed to child.png in the
 // runtime folder) and runs until it is closed, or, when its command line holds "nowin", never opens
 // one and ends once the stand-by window is gone; with "starter" it starts the stand-by window
-// itself and ends without handing over.
+// itself and ends without handing over; with "latewindow" it stands for a slow stand-by program.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,13 +71,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int show) {
         for (int i = 0; i < 6000 && FindWindowA("STANDBY", nullptr); ++i) usleep(10000);
         return 0;
     }
+    // "latewindow", started in the stand-by program's stead: a stand-by program slow to show its
+    // window on a busy machine, which opens a window of the stand-by class once the file
+    // "release" is in the runtime folder, and runs until it is closed.
+    const bool late = std::strstr(line, "latewindow") != nullptr;
+    for (int i = 0; late && i < 12000 && access(RuntimeFile("release").c_str(), F_OK) != 0; ++i)
+        usleep(10000);
+    const char* cls = late ? STANDBY_CLASS : "StandbyTestChild";
     WNDCLASSA wc{};
     wc.lpfnWndProc = ChildProc;
     wc.hInstance = instance;
-    wc.lpszClassName = "StandbyTestChild";
+    wc.lpszClassName = cls;
     RegisterClassA(&wc);
-    HWND h = CreateWindowExA(0, "StandbyTestChild", "child", WS_OVERLAPPEDWINDOW, 40, 40, 160, 120,
-                             nullptr, nullptr, instance, nullptr);
+    HWND h = CreateWindowExA(0, cls, "child", WS_OVERLAPPEDWINDOW, 40, 40, 160, 120, nullptr,
+                             nullptr, instance, nullptr);
     ShowWindow(h, show);
     UpdateWindow(h);
     WynPlat_SaveWindowPng(h, RuntimeFile("child.png").c_str());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -345,7 +347,7 @@ TEST_F(StandBy, OneWindowAtATimeAndStaleOnesAreReplaced) {
     EXPECT_EQ(ChildLines(), std::vector<std::string>{"[ second]"});
 }
 
-TEST_F(StandBy, WithoutItsPictureNoWindowAndTheClientsTimeOut) {
+TEST_F(StandBy, WithoutItsPictureNoWindowAndTheClientsGiveUp) {
     // A program folder of this case: the stand-by program without standby.bmp beside it. The
     // client starts the program it finds there.
     std::string folder = runtime + "/bin";
@@ -360,11 +362,9 @@ TEST_F(StandBy, WithoutItsPictureNoWindowAndTheClientsTimeOut) {
     EXPECT_EQ(FindWindowA(STANDBY_CLASS, nullptr), nullptr);
 
     WynPlat_SetVirtualClock(1);
-    DWORD t0 = GetTickCount();
+    // The client waits for the window as long as the stand-by program runs: it ended.
     EXPECT_EQ(StandBy_Start(Child(), "x"), 0);
     DWORD t1 = GetTickCount();
-    EXPECT_GE(t1 - t0, 3000u);
-    EXPECT_LT(t1 - t0, 3100u);
     EXPECT_EQ(StandBy_Send(), 0);
     DWORD t2 = GetTickCount();
     EXPECT_GE(t2 - t1, 3000u);
@@ -373,6 +373,30 @@ TEST_F(StandBy, WithoutItsPictureNoWindowAndTheClientsTimeOut) {
     EXPECT_LT(GetTickCount() - t2, 10u) << "looking once does not wait";
     WynPlat_SetVirtualClock(0);
     EXPECT_TRUE(ChildLines().empty());
+}
+
+// A stand-by program that shows its window late (a busy machine) still takes the hand-over: the
+// client waits for its window as long as it runs, not for a fixed time. Here the window comes
+// once 4 s of the client's clock have passed, which it spends waiting.
+TEST_F(StandBy, AStandByWindowThatComesLateStillTakesTheHandOver) {
+    std::string folder = runtime + "/bin";
+    fs::create_directories(folder);
+    fs::create_symlink(STANDBY_TEST_CHILD, folder + "/standby");
+    setenv("WYN_PROGRAM_DIR", folder.c_str(), 1);
+    ASSERT_STREQ(WynPlat_ProgramDir(), folder.c_str())
+        << "the program folder was settled before the case";
+    WynPlat_SetVirtualClock(1);
+    const DWORD t0 = GetTickCount();
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        while (!done && GetTickCount() - t0 < 4000) usleep(1000);
+        std::ofstream(runtime + "/release") << "";
+    });
+    EXPECT_EQ(StandBy_Start(Child(), "latewindow"), 1);
+    done = true;
+    release.join();
+    WynPlat_SetVirtualClock(0);
+    EXPECT_NE(FindWindowA(STANDBY_CLASS, nullptr), nullptr);
 }
 
 // The stand-by program on the virtual clock: its wait for a window passes at once in real time.

@@ -31,7 +31,9 @@ class Display {
     virtual const char* Name() const = 0;
     // The desktop's size when no display mode is set.
     virtual void DesktopSize(int* w, int* h) = 0;
-    // A top-level window became visible or moved or changed size (client area on screen).
+    // A top-level window became visible or moved or changed size (client area on screen). A
+    // native window that cannot be made is reported on stderr and handed to
+    // NativeWindowFailed, so that the layer does not count the window as shown.
     virtual void ShowNative(HWND hwnd, const char* titleUtf8, int x, int y, int w, int h,
                             bool topmost) = 0;
     // A top-level window was brought to the top or made the foreground window.

@@ -3,6 +3,7 @@
 // straight into the window's own surface (no 3D driver, no rasterizer threads); only the part
 // that changed is copied. SDL's events become the layer's input. SDL is driven from the thread
 // that opened it; calls from other threads are queued for its pump.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -279,12 +280,7 @@ class SdlDisplay final : public Display {
 
     void Pump(std::vector<InputEvent>& out) override {
         if (!OnThread()) return;
-        std::vector<std::function<void()>> ops;
-        {
-            std::lock_guard<std::recursive_mutex> lk(m_);
-            ops.swap(pending_);
-        }
-        for (auto& op : ops) op();
+        RunPending();
         SDL_Event e;
         while (Sdl().SDL_PollEvent(&e)) Translate(e, out);
     }
@@ -364,14 +360,28 @@ class SdlDisplay final : public Display {
     bool OnThread() const { return std::this_thread::get_id() == thread_; }
 
     // SDL's windows are touched only on the display thread; the lock guards the queue of
-    // requests from other threads alone, so no window lock is ever taken under it.
+    // requests from other threads alone, so no window lock is ever taken under it. A request
+    // made on the display thread first applies the ones queued before it: the native windows
+    // follow the layer's requests in the order they were made, so that a hide another thread
+    // asked for while the window was still hidden (another program bringing it to the front
+    // early) cannot undo the show that came after it.
     void Run(std::function<void()> op) {
         if (OnThread()) {
+            RunPending();
             op();
             return;
         }
         std::lock_guard<std::recursive_mutex> lk(m_);
         pending_.push_back(std::move(op));
+    }
+
+    void RunPending() {
+        std::vector<std::function<void()>> ops;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_);
+            ops.swap(pending_);
+        }
+        for (auto& op : ops) op();
     }
 
     // SDL confines the pointer per window: each window gets the part of the rectangle that
@@ -403,6 +413,10 @@ class SdlDisplay final : public Display {
             n.window = Sdl().SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
             if (!n.window) {
                 natives_.erase(hwnd);
+                // A window nobody can see is not counted as shown.
+                std::fprintf(stderr, "wyn: the window \"%s\" cannot be shown: %s\n", title.c_str(),
+                             Sdl().SDL_GetError());
+                NativeWindowFailed(hwnd);
                 return;
             }
             n.renderer = CreateHardwareRenderer(n.window);

@@ -180,4 +180,13 @@ std::string ExpandRunPattern(const std::string& pattern) {
     return out;
 }
 
+bool HasRunPattern(const std::string& path) {
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        if (path[i] != '%') continue;
+        if (path[i + 1] == 'p' || path[i + 1] == 'n') return true;
+        ++i;  // "%%" and any other: no pattern
+    }
+    return false;
+}
+
 }  // namespace wynplat

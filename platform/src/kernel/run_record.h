@@ -25,5 +25,7 @@ int ProgramStartNumber();
 // A path of the run affordances with "%p" replaced by the program's name, "%n" by its start
 // number and "%%" by "%".
 std::string ExpandRunPattern(const std::string& pattern);
+// Whether `path` holds "%p" or "%n" (names a file of each run).
+bool HasRunPattern(const std::string& path);
 
 }  // namespace wynplat

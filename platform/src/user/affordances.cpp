@@ -48,6 +48,23 @@ Affordances& A() {
     return *a;
 }
 
+// WYN_REPLAY as this program was given it. A file named without a pattern is this program's
+// own input: it is taken out of the environment when the layer is loaded, so that the programs
+// this one starts do not replay it again (the front-end started anew after the game would
+// take the click that started the game once more). A pattern names each program's own file
+// and stays for them.
+std::string& ReplaySetting() {
+    static std::string setting;
+    return setting;
+}
+
+__attribute__((constructor)) void TakeReplaySetting() {
+    const char* p = std::getenv("WYN_REPLAY");
+    if (!p) return;
+    ReplaySetting() = p;
+    if (!HasRunPattern(p)) unsetenv("WYN_REPLAY");
+}
+
 std::atomic<bool> g_signalShot{false};
 void OnSignal(int) { g_signalShot = true; }
 
@@ -299,7 +316,7 @@ void OnWindowCreated(HWND h) {
         Init();
         if (!a.replayLoaded) {
             a.replayLoaded = true;
-            if (const char* p = std::getenv("WYN_REPLAY"); p && *p) {
+            if (const std::string& p = ReplaySetting(); !p.empty()) {
                 // A pattern names one run's file: a run without one replays nothing.
                 std::string path = ExpandRunPattern(p);
                 std::ifstream f(path);
@@ -308,7 +325,7 @@ void OnWindowCreated(HWND h) {
                     LoadReplayStream(f, path.c_str());
                     a.m.lock();
                 } else if (path == p) {
-                    std::fprintf(stderr, "wyn: replay file %s cannot be read\n", p);
+                    std::fprintf(stderr, "wyn: replay file %s cannot be read\n", p.c_str());
                 }
             }
         }

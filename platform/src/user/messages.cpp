@@ -236,6 +236,18 @@ bool PostToQueue(const std::shared_ptr<Queue>& q, const MSG& m) {
     return true;
 }
 
+void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>& windows) {
+    const auto press = [](UINT m) {
+        return m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDOWN ||
+               m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK;
+    };
+    std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
+    std::erase_if(q->posted, [&](const MSG& m) {
+        return press(m.message) &&
+               std::find(windows.begin(), windows.end(), m.hwnd) != windows.end();
+    });
+}
+
 bool PostToWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     auto w = FindWindowRecord(h);
     if (!w) return false;

@@ -113,6 +113,8 @@ std::shared_ptr<Queue> QueueOfThread(DWORD threadId);
 LRESULT CallWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts into the queue of the window's thread. False for unknown windows or dead threads.
 bool PostToWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes the mouse presses (button downs and double clicks) for `windows` out of `q`.
+void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>& windows);
 
 // Non-client insets of a window with `style`: left, top, right, bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle);
@@ -171,6 +173,9 @@ std::vector<HWND> TopLevelWindows();
 void ActivateFromInput(HWND top);
 // A window of `q`'s thread that waits for WM_PAINT (parents before children).
 HWND FindPaintWindow(const Queue* q, HWND filter);
+// The display could not make the native window of top-level window `h`: it is no longer
+// visible (on whichever thread the display found out).
+void NativeWindowFailed(HWND h);
 // The thread that pumps the display (the first to create a window).
 void NoteDisplayThread(DWORD threadId);
 bool IsDisplayThread();

@@ -123,6 +123,25 @@ void Activate(HWND h, WPARAM how) {
 
 void DestroyTree(HWND h);
 
+// A hidden window shows nothing a click could choose: the presses its program has not taken
+// yet for it and its children are dropped, so that what it shows next (a menu shown again)
+// does not take them for a choice of its own. Called without the window lock.
+void DropPressesOfHidden(HWND h) {
+    std::vector<HWND> tree{h};
+    std::vector<std::shared_ptr<Queue>> queues;
+    {
+        std::lock_guard<std::recursive_mutex> lk(WindowLock());
+        for (size_t i = 0; i < tree.size(); ++i) {
+            auto w = FindWindowRecord(tree[i]);
+            if (!w) continue;
+            if (w->queue && std::find(queues.begin(), queues.end(), w->queue) == queues.end())
+                queues.push_back(w->queue);
+            tree.insert(tree.end(), w->children.begin(), w->children.end());
+        }
+    }
+    for (const auto& q : queues) DropQueuedPresses(q, tree);
+}
+
 }  // namespace
 
 void Surface::Resize(int nw, int nh) {
@@ -211,6 +230,11 @@ DirtyPartScope::DirtyPartScope(HWND h, const RECT& part) {
     me.scopePart = part;
 }
 DirtyPartScope::~DirtyPartScope() { wyn::CurrentIdentity().scopeWindow = nullptr; }
+
+void NativeWindowFailed(HWND h) {
+    std::lock_guard<std::recursive_mutex> lk(WindowLock());
+    if (auto w = FindWindowRecord(h)) w->style &= ~WS_VISIBLE;
+}
 
 void MarkDirty(HWND h) {
     wyn::ThreadIdentity& me = wyn::CurrentIdentity();
@@ -582,7 +606,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD
     CallWindow(h, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
     OnWindowCreated(h);
     PublishToOthers(h, false);
-    if (style & WS_VISIBLE) ShowWindow(h, (style & WS_MINIMIZE) ? SW_SHOWMINNOACTIVE : SW_SHOW);
+    if (style & WS_VISIBLE) {
+        ShowWindow(h, (style & WS_MINIMIZE) ? SW_SHOWMINNOACTIVE : SW_SHOW);
+        // A window asked for visible that the display could not show is no window the caller
+        // can use.
+        if (!(style & WS_CHILD) && IsWindow(h) && !(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE)) {
+            DestroyWindow(h);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
     return IsWindow(h) ? h : nullptr;
 }
 
@@ -705,7 +738,7 @@ BOOL WINAPI IsWindowVisible(HWND h) {
 BOOL WINAPI ShowWindow(HWND h, int cmd) {
     auto w = FindWindowRecord(h);
     if (!w) return FALSE;
-    bool wasVisible, activate = false;
+    bool wasVisible, activate = false, hidden = false;
     {
         std::lock_guard<std::recursive_mutex> lk(WindowLock());
         wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -734,7 +767,11 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
         if (nowVisible && !wasVisible) MarkNeedsPaint(*w, nullptr, true);
         SyncNative(*w);
         MarkParentDirty(*w);
+        // The display could not show it: it stays hidden.
+        activate = activate && (w->style & WS_VISIBLE);
+        hidden = wasVisible && !(w->style & WS_VISIBLE);
     }
+    if (hidden) DropPressesOfHidden(h);
     if (!wasVisible) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
     return wasVisible ? TRUE : FALSE;
@@ -816,7 +853,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
     if (!(flags & SWP_NOSENDCHANGING))
         CallWindow(h, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
     if (!IsWindow(h)) return FALSE;
-    bool activate = false;
+    bool activate = false, failed = false, hidden = false;
     {
         std::lock_guard<std::recursive_mutex> lk(WindowLock());
         RECT oldClient = ClientRectOf(*w);
@@ -839,7 +876,10 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
             }
         }
         if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-        if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+        if ((wp.flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
+            w->style &= ~WS_VISIBLE;
+            hidden = true;
+        }
         ResizeSurface(*w);
         RECT nc = ClientRectOf(*w);
         bool sized = (nc.right - nc.left) != (oldClient.right - oldClient.left) ||
@@ -849,12 +889,16 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
             MarkNeedsPaint(*w, nullptr, true);
         SyncNative(*w);
         MarkParentDirty(*w);
-        activate = (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !IsChild(*w);
+        // The display could not show it: it stays hidden, and the caller is told.
+        failed = (wp.flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE);
+        activate =
+            (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) && !IsChild(*w) && !failed;
     }
+    if (hidden) DropPressesOfHidden(h);
     CallWindow(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (wp.flags & SWP_SHOWWINDOW) OnWindowShown(h);
     if (activate) Activate(h, WA_ACTIVE);
-    return TRUE;
+    return failed ? FALSE : TRUE;
 }
 
 BOOL WINAPI MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) {

@@ -15,7 +15,7 @@ constexpr WORD kSigNone[] = {0};
 
 VSKCMD_DEFINE_VERSION
 
-// Starts "standby.exe <program> <arguments>" and waits up to 3000 ms for its window; once it is
+// Starts "standby.exe <program> <arguments>" and waits for its window; once it is
 // there the "START" box is shown before the answer 1, owned by the script's window and above
 // the topmost stand-by window: it is the window the player must answer. A line the stand-by
 // window could not take (too long, or cut elsewhere) starts nothing and answers 0.

@@ -182,6 +182,42 @@ TEST(Input, AHiddenActiveWindowTakesNoReplayedInput) {
     DestroyWindow(hidden);
 }
 
+// A press collected from the display while its window showed, which the program had not
+// taken yet when the window was hidden, is no click on what the window shows next (a menu
+// shown again would choose a row by it): it is dropped, its release is not. A press whose
+// window still shows arrives.
+TEST(Input, APressNotTakenBeforeItsWindowHidIsDropped) {
+    const struct {
+        const char* what;
+        bool child;  // the press went to a child window (a menu's row), which is hidden
+        bool hide;
+    } kCases[] = {{"its window still shows", false, false},
+                  {"its window was hidden and shown again", false, true},
+                  {"its child window was hidden and shown again", true, true}};
+    for (const auto& c : kCases) {
+        HWND parent = Parent();
+        HWND child = CreateWindowExA(0, "InputTest", "", WS_CHILD | WS_VISIBLE, 20, 30, 100, 50,
+                                     parent, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(child);
+        PumpAll();
+        Log().clear();
+        ASSERT_EQ(WynPlat_ReplayScript("0 click 40 50\n"), 3);
+        // A look at the timers alone: the display is pumped, the click collected, not taken.
+        MSG m;
+        EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+        EXPECT_EQ(WynPlat_PendingReplay(), 0) << c.what;
+        const HWND target = c.child ? child : parent;
+        if (c.hide) {
+            ShowWindow(target, SW_HIDE);
+            ShowWindow(target, SW_SHOW);
+        }
+        PumpAll();
+        EXPECT_EQ(Count(WM_LBUTTONDOWN), c.hide ? 0 : 1) << c.what;
+        EXPECT_EQ(Count(WM_LBUTTONUP, child), 1) << c.what;
+        DestroyWindow(parent);
+    }
+}
+
 TEST(Input, MovesNotYetTakenFoldIntoTheNewest) {
     HWND h = Parent();
     Log().clear();
