@@ -378,6 +378,22 @@ TEST(ResolverKept, SeesEveryChangeMadeAfterALookup) {
     }
 }
 
+// A folder looked through once (its watch set, nothing kept yet) and then replaced by another of
+// the same name: what is kept of lookups in the new folder sees the changes made in it.
+TEST(ResolverKept, AFolderReplacedAfterItsFirstLookIsWatchedAnew) {
+    TempFolder f;
+    f.MakeDir("Kept");
+    const std::string path = Upper(f.Sys()) + "\\KEPT\\NEW.TXT";
+    Resolve(path);  // one walk: it sets the watches and keeps nothing
+    ASSERT_EQ(::rmdir(f.Linux("Kept").c_str()), 0);
+    f.MakeDir("Kept");
+    for (int ask = 0; ask < 3; ++ask) ASSERT_EQ(Look(f, path).path, "Kept/NEW.TXT") << ask;
+    f.Write("Kept/new.txt", "n");
+    Seen after = Look(f, path);
+    EXPECT_EQ(after.path, "Kept/new.txt");
+    EXPECT_TRUE(after.there);
+}
+
 // A child made by fork shares nothing of what the parent's resolver keeps: what the child
 // keeps of its own lookups sees the changes made after them, and its lookups leave the parent's
 // news of changes for the parent.

@@ -251,6 +251,11 @@ class LookupCache {
         }
         return fd_ >= 0;
     }
+    bool Watched(int wd) const {
+        for (const auto& [folder, w] : watchOf_)
+            if (w == wd) return true;
+        return false;
+    }
     // Everything kept goes; `unwatch`: the watches too.
     void Forget(bool unwatch) {
         if (unwatch)
@@ -275,10 +280,14 @@ class LookupCache {
                     Forget(false);
                     continue;
                 }
+                // A watched folder gone: the folder now at its path is another, not watched, even
+                // when no kept answer rests on it yet (a walk that only set its watch).
+                if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                    if (Watched(e->wd)) Forget(false);
+                    continue;
+                }
                 auto it = namesOf_.find(e->wd);
-                if (it == namesOf_.end()) continue;
-                if ((e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) ||
-                    (e->len && it->second.count(FoldAscii(e->name))))
+                if (it != namesOf_.end() && e->len && it->second.count(FoldAscii(e->name)))
                     Forget(false);
             }
             // A read that left room for the largest event emptied the queue.
