@@ -329,7 +329,7 @@ ResolverBatch::~ResolverBatch() {
 // when any later change must give the folder another time. A time without a fraction may come
 // from a filesystem that keeps whole seconds (or two), where a change in the same seconds
 // keeps the time: such a folder must have stood still a while longer.
-bool SettledBefore(const timespec& changed, const timespec& scanStart) {
+static bool SettledBefore(const timespec& changed, const timespec& scanStart) {
     time_t margin = changed.tv_nsec == 0 ? 3 : 0;
     if (changed.tv_sec + margin != scanStart.tv_sec)
         return changed.tv_sec + margin < scanStart.tv_sec;
@@ -723,7 +723,8 @@ std::string WindowsDirLinux() {
     return dir;
 }
 
-std::string RuntimeDirChosen() {
+// The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
+static std::string RuntimeDirChosen() {
     std::string dir;
     if (const char* env = getenv("WYN_RUNTIME_DIR"); env && *env) {
         dir = env;

@@ -57,11 +57,6 @@ struct FolderStamp {
     bool SettledBefore(const timespec& scanStart) const;
 };
 
-// Whether what a scan begun at `scanStart` saw of a folder last changed at `changed` may be
-// kept for as long as the folder keeps that change time: only when any later change must give
-// it another time (a time in whole seconds may come from a filesystem that keeps no finer).
-bool SettledBefore(const timespec& changed, const timespec& scanStart);
-
 // The Linux folder standing for `drive` (C: is "/"). Returns false when the drive does not exist.
 bool DriveRoot(char drive, std::string* root);
 
@@ -112,8 +107,6 @@ const std::string& ProgramDirLinux();
 // $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use, without a trailing '/'.
 // Empty when it cannot be made or used: nothing of the set may then land anywhere else.
 std::string RuntimeDirLinux();
-// The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
-std::string RuntimeDirChosen();
 // The runtime folder as the check found it. As the desktop's runtime folder must be, it is the
 // user's own and closed to everyone else (mode 0700, made so when missing): another user who
 // could enter it could take the names of the sockets and windows the programs meet by, or
