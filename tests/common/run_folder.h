@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -72,6 +73,18 @@ inline void LinkBuildFolder(const std::string& bin, const std::string& folder,
         else
             fs::create_symlink(e.path(), folder + "/" + name);
     }
+}
+
+// `repo` as a user's clone after its build, for `bash run.sh` there: a copy of the repository's
+// run.sh (`script`), a set-up that has nothing left to do, and `build` as the build folder whose
+// program folder (build/bin) the script runs.
+inline void MakeRunShClone(const std::string& script, const std::string& repo,
+                           const std::string& build) {
+    namespace fs = std::filesystem;
+    fs::create_directories(repo + "/scripts");
+    fs::copy_file(script, repo + "/run.sh");
+    std::ofstream(repo + "/scripts/setup.sh") << "exit 0\n";
+    std::ofstream(repo + "/.last-build-dir") << build << "\n";
 }
 
 // Makes room for a file of the test's own at `rel` ('/' between folders) in `folder`, a program

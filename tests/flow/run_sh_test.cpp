@@ -13,6 +13,7 @@
 
 #include "../common/child_process.h"
 #include "../common/process_log.h"
+#include "../common/run_folder.h"
 #include "../common/runtime_folder.h"
 #include "../game/program_run.h"
 
@@ -35,10 +36,7 @@ class RunSh : public RunFolderTest {
         ASSERT_TRUE(MakeRuntimeFolder(run + "/rt"));
         fs::create_directories(user + "/shots");
         programrun::MakeProgramFolder(binDir, folder);
-        fs::create_directories(repo + "/scripts");
-        fs::copy_file(WYN_SOURCE_DIR "/run.sh", repo + "/run.sh");
-        std::ofstream(repo + "/scripts/setup.sh") << "exit 0\n";
-        std::ofstream(repo + "/.last-build-dir") << run << "\n";
+        MakeRunShClone(WYN_SOURCE_DIR "/run.sh", repo, run);
     }
     void TearDown() override {
         for (int pid : processlog::StartedPids(ReadText(user + "/process.log")))

@@ -15,6 +15,7 @@
 
 #include "../common/child_process.h"
 #include "../common/process_log.h"
+#include "../common/run_folder.h"
 #include "../common/runtime_folder.h"
 #include "../common/wait_for.h"
 #include "../game/program_run.h"
@@ -106,10 +107,7 @@ TEST_F(Signals, SigintToRunShEndsTheWholeSet) {
     // run.sh as a user runs it, after its build: a copy beside a set-up that has nothing left to
     // do and a build folder whose program folder is the run's.
     const std::string repo = run + "/repo";
-    fs::create_directories(repo + "/scripts");
-    fs::copy_file(WYN_SOURCE_DIR "/run.sh", repo + "/run.sh");
-    std::ofstream(repo + "/scripts/setup.sh") << "exit 0\n";
-    std::ofstream(repo + "/.last-build-dir") << run << "\n";
+    MakeRunShClone(WYN_SOURCE_DIR "/run.sh", repo, run);
     // The front-end's Start row, its START box answered: the stand-by window starts the game.
     std::ofstream(run + "/vsk33.replay") << "1500 key RETURN\n";
     std::map<std::string, std::string> env = Desktop();

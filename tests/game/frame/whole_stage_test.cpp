@@ -1183,10 +1183,7 @@ TEST_F(WholeStage, RunShPlaysTheSampleStageWithTheGameOnItsOwn) {
     // run.sh as a user runs it, after its build: a copy beside a set-up that has nothing left to
     // do and a build folder whose program folder is the test's.
     const std::string repo = run + "/repo";
-    fs::create_directories(repo + "/scripts");
-    fs::copy_file(WYN_SOURCE_DIR "/run.sh", repo + "/run.sh");
-    std::ofstream(repo + "/scripts/setup.sh") << "exit 0\n";
-    std::ofstream(repo + "/.last-build-dir") << run << "\n";
+    MakeRunShClone(WYN_SOURCE_DIR "/run.sh", repo, run);
     // The sample stage, closed after three seconds and answered Yes.
     std::ofstream(run + "/close.replay") << "3000 close\n";
     const programrun::Result r = programrun::Run(
