@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs (only those missing), then configures and
 # builds the tree, or only the targets named as arguments (run.sh: program_folder).
 # Environment: BUILD_DIR (default build), WYN_SANITIZE=1 for the sanitizer build, WYN_FUZZ=1
-# for the libFuzzer build (clang: the fuzz targets and what they need, unless targets are named).
+# for the libFuzzer build (clang: the fuzz targets and what they need, unless targets are named),
+# CMAKE_BUILD_PARALLEL_LEVEL for how many compiles run at once (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,5 +52,6 @@ if [ "${WYN_FUZZ:-0}" = 1 ]; then
   (($#)) || set -- fuzz_targets
 fi
 cmake -S . -B "$BUILD_DIR" "${opts[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" ${1:+--target "$@"}
+# As many compiles at once as there are processors, unless CMAKE_BUILD_PARALLEL_LEVEL says.
+cmake --build "$BUILD_DIR" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${1:+--target "$@"}
 echo "$BUILD_DIR" > .last-build-dir
