@@ -97,7 +97,9 @@ function(wyn_test name)
   if(A_TEST_PROGRAMS)
     set(dir ${WYN_TEST_BIN})
   endif()
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/runtime_folder_setup.cpp)
+  # Every test program ends at its exit what it started (tests/common/child_reaper.cpp).
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/runtime_folder_setup.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/common/child_reaper.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${WYN_TEST_BIN}

@@ -1,6 +1,8 @@
 // Programs a test starts as processes of their own: with this process's environment and the
 // test's changes over it, in a folder of the test's choosing, their output kept out of the
-// test's own; waited for with a bound, and killed at the test's end if still running.
+// test's own; waited for with a bound. Each runs in a process group of its own, which the
+// programs it starts join (the stand-by window, the programs handed over to): at the test's end,
+// passed or failed, the whole group is killed, whether the program itself has ended or not.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,13 +57,18 @@ class ChildProcesses {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
         pid_t pid = 0;
         const int rc =
-            posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
+            posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), envp.data());
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0) << argv[0];
         if (rc != 0) return 0;
-        running_.push_back(pid);
+        started_.push_back(pid);
         return pid;
     }
 
@@ -81,28 +88,32 @@ class ChildProcesses {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    // Kills what is still running.
+    // Kills what is still running of the programs started and of the groups they lead.
     void KillAll() {
-        for (pid_t p : running_) {
+        for (pid_t p : started_) {
+            kill(-p, SIGKILL);
             kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
+            while (waitpid(p, nullptr, 0) < 0 && errno == EINTR) {}
         }
-        running_.clear();
+        started_.clear();
     }
 
   private:
-    // The wait status of `pid`, or -1 when it has not ended within `ms` of real time.
+    // The wait status of `pid`, or -1 when it has not ended within `ms` of real time. An ended
+    // program stays a zombie until KillAll: its process id, which names its group, cannot be
+    // given to another process before the group is killed.
     int WaitStatus(pid_t pid, int ms) {
         for (int i = 0; i < ms; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                std::erase(running_, pid);
-                return status;
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+                if (info.si_code == CLD_EXITED) return W_EXITCODE(info.si_status, 0);
+                return W_EXITCODE(0, info.si_status);
             }
             usleep(1000);
         }
         return -1;
     }
 
-    std::vector<pid_t> running_;
+    std::vector<pid_t> started_;
 };

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +54,21 @@ std::string NameOf(::Display* d, ::Window w) {
     return name;
 }
 
+// `name` looked up on PATH, as a shell would find the program (empty when it is not there).
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+        const std::string file = dir + "/" + name;
+        if (access(file.c_str(), X_OK) == 0) return file;
+        at = end + 1;
+    }
+    return "";
+}
+
 }  // namespace
 
 VirtualDisplay::~VirtualDisplay() {
@@ -65,27 +80,44 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 bool VirtualDisplay::Start(int w, int h, std::string* why) {
+    const std::string program = OnPath("Xvfb");
+    if (program.empty()) {
+        *why = "Xvfb could not be started";
+        return false;
+    }
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         *why = "no pipe";
         return false;
     }
-    // The server writes its display number to descriptor 3 once it takes clients.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", "3",         "-screen",
                                      "0",    screen,       "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    // Started by hand for what posix_spawn cannot ask: the server ends with the process that
+    // started it, however that ends (a failed assertion, a crash, a timeout's kill), also when
+    // nothing destroys this object. The signal follows the starting thread: a test starts its
+    // display on the thread that runs it.
+    server_ = fork();
+    if (server_ == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        // The server writes its display number to descriptor 3 once it takes clients.
+        if (ready[1] == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(ready[1], 3) < 0) _exit(127);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
     close(ready[1]);
-    if (rc != 0) {
+    if (server_ < 0) {
         server_ = 0;
         close(ready[0]);
         *why = "Xvfb could not be started";

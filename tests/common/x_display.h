@@ -21,10 +21,13 @@ class VirtualDisplay {
     ~VirtualDisplay();
 
     // Starts Xvfb with one screen of w x h at 24 bits and connects to it; false with the
-    // reason when there is no Xvfb or it did not come up within a generous bound.
+    // reason when there is no Xvfb or it did not come up within a generous bound. The server
+    // ends with the thread that started it, if this object is not destroyed first.
     bool Start(int w, int h, std::string* why);
     // The display's name for DISPLAY (":N").
     const std::string& Name() const { return name_; }
+    // The server's process id (0 before Start).
+    pid_t ServerPid() const { return server_; }
 
     struct TopWindow {
         unsigned long id = 0;

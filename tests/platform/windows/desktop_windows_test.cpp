@@ -17,7 +17,8 @@ using namespace wintest;
 namespace {
 
 // The test's display, started once; the layer chooses its backend at the first window, so
-// every case of this program runs on it.
+// every case of this program runs on it. It is never destroyed (the layer keeps its connection
+// to the end): its server ends with the process.
 VirtualDisplay* Desktop() {
     static VirtualDisplay* display = [] {
         auto* d = new VirtualDisplay;
