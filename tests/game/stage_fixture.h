@@ -1,16 +1,20 @@
 // A stage without windows for the game's tests: the aircraft, object and airport tables zeroed
-// and handed to the game, a layer tree on an engine record that loads no pictures, and the
-// build's program folder as the game's home folder; the tables and the frame's handles taken
-// back after the test.
+// and handed to the game, a layer tree on an engine record that loads no pictures, and a home
+// folder of the case's own holding links to the build's program folder (the stage records a
+// stage's end saves, and the ini files, are the case's own: nothing is written into the folder
+// a user plays from); the tables and the frame's handles taken back after the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "../common/case_folder.h"
+#include "../common/linked_folder.h"
 #include "frame/frame_internal.h"
 #include "simulation/simulation.h"
 #include "world/world.h"
@@ -44,8 +48,10 @@ class WindowlessStage : public ::testing::Test {
         FrameHandles& f = Handles();
         saved_ = f;
         f.root = KRNL_Start(krn_.get());
+        const std::filesystem::path home = MakeCaseFolder("home");
+        LinkBuildFolder(WynPlat_ProgramDir(), home.string(), {"stage"});
         char sys[MAX_PATH - 1];
-        WynPlat_ToSystemPath(WynPlat_ProgramDir(), sys, sizeof sys);
+        WynPlat_ToSystemPath(home.c_str(), sys, sizeof sys);
         std::snprintf(f.homedir, sizeof f.homedir, "%s\\", sys);
     }
     ~WindowlessStage() override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wynplat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -368,7 +369,8 @@ TEST(NXL_SUITE(NxlFileDialogRecord), SelectFileFillsTheRecordFromTheChoice) {
         EXPECT_STREQ(sel.ext, c.ext);
         EXPECT_EQ(sel.index, c.index);
         std::string dir = sel.dir;
-        EXPECT_EQ(dir.substr(dir.size() - s.Name().size() - 1), s.Name() + "\\");
+        const std::string folder = s.Sys("");  // the scratch folder, its backslash after it
+        EXPECT_EQ(dir.substr(dir.size() - std::min(dir.size(), folder.size())), folder);
     }
     EXPECT_EQ(NXL_FILE_SelectFile(nullptr, 0), 0);
     WynPlat_SetFileDialogAnswers("");

@@ -1,4 +1,6 @@
-// A scratch folder in the program folder for one test case, named after it, removed after.
+// A scratch folder for one test case, named after it, removed after: in the test's own runtime
+// folder, never in the program folder the test runs in, and named relative to the current
+// (program) folder, as the tests' paths are.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "../common/runtime_folder.h"
+
 class Scratch {
   public:
     Scratch() {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        name_ = std::string("scratch_") + t->test_suite_name() + "_" + t->name() + "_" +
-                std::to_string(getpid());
+        name_ = (std::filesystem::relative(ScratchHome()) /
+                 (std::string("scratch_") + t->test_suite_name() + "_" + t->name() + "_" +
+                  std::to_string(getpid())))
+                    .string();
         std::filesystem::remove_all(name_);
         std::filesystem::create_directories(name_);
     }

@@ -7,7 +7,9 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -275,15 +277,25 @@ TEST_F(Files, OpenFileFamily) {
     EXPECT_EQ(OpenFile(t.Sys("made.dat").c_str(), &of, OF_DELETE), HFILE_ERROR);
     EXPECT_EQ(OpenFile(ten.c_str(), nullptr, OF_EXIST), HFILE_ERROR);
 
-    // A bare name not in the current folder is found in the program folder.
+    // A bare name not in the current folder is found in the program folder: a file the program
+    // folder holds, asked for in capitals (the folder a user plays from is not written into).
     ASSERT_EQ(chdir(t.Linux("Folder").c_str()), 0);
-    std::string programFile = std::string(WynPlat_ProgramDir()) + "/wynplat-openfile-probe.txt";
-    FILE* probe = fopen(programFile.c_str(), "w");
-    ASSERT_NE(probe, nullptr);
-    fclose(probe);
-    f = OpenFile("WYNPLAT-OPENFILE-PROBE.TXT", &of, OF_EXIST);
-    unlink(programFile.c_str());
-    EXPECT_NE(f, HFILE_ERROR);
+    std::string name;
+    for (const auto& e : std::filesystem::directory_iterator(WynPlat_ProgramDir())) {
+        const std::string n = e.path().filename().string();
+        if (e.is_regular_file() &&
+            n.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos &&
+            !t.Exists("Folder/" + n)) {
+            name = n;
+            break;
+        }
+    }
+    ASSERT_FALSE(name.empty()) << "no file in the program folder " << WynPlat_ProgramDir();
+    const std::string programFile = std::string(WynPlat_ProgramDir()) + "/" + name;
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    f = OpenFile(upper.c_str(), &of, OF_EXIST);
+    EXPECT_NE(f, HFILE_ERROR) << upper;
     char expected[1024];
     WynPlat_ToSystemPath(programFile.c_str(), expected, sizeof expected);
     EXPECT_EQ(strcasecmp(of.szPathName, expected), 0) << of.szPathName;

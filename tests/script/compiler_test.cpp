@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -332,8 +333,33 @@ TEST_F(Definitions, MacrosExpandRunByRunAndLongerNamesFirst) {
     EXPECT_EQ(out, "A(1);");
 }
 
+// The current folder made a folder of the case's own while it lives, for include files: an
+// include's file name has at most 63 characters, so they are named relative to it (the
+// program folder, where the tests run, is not written into).
+class IncludeFolder {
+  public:
+    IncludeFolder() : dir_(ScratchHome() / ("includes_" + std::to_string(getpid()))) {
+        GetCurrentDirectoryA(sizeof old_, old_);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        char sys[MAX_PATH];
+        entered_ = WynPlat_ToSystemPath(dir_.c_str(), sys, sizeof sys) && SetCurrentDirectoryA(sys);
+    }
+    ~IncludeFolder() {
+        SetCurrentDirectoryA(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    bool Entered() const { return entered_; }
+
+  private:
+    std::filesystem::path dir_;
+    char old_[MAX_PATH] = "";
+    bool entered_ = false;
+};
+
 TEST_F(Definitions, IncludesInsertTheirFilesWithoutLineFeeds) {
-    // An include's file name has at most 63 characters: one in the program folder.
+    IncludeFolder here;
+    ASSERT_TRUE(here.Entered());
     std::string file = "part" + std::to_string(getpid()) + ".inc";
     {
         std::ofstream out(file, std::ios::binary);
@@ -401,10 +427,11 @@ TEST_F(Definitions, AnIncludeInsideItsOwnFileIsRefusedAndEachFileReadOnce) {
          "",
          "$1=1;\n$1=1;$1=1;\n$1=1;\n$1=1;"},
     };
+    IncludeFolder here;
+    ASSERT_TRUE(here.Entered());
     for (const IncludeCase& c : kCases) {
         SCOPED_TRACE(c.what);
         vskcomp::ResetDefinitions();
-        // An include's file name has at most 63 characters: files in the program folder.
         std::string definitions;
         std::vector<std::string> paths;
         for (const auto& [name, text] : c.files) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/runtime_folder.h"
 #include "vskval.h"
 #include "wynplat.h"
 
@@ -36,8 +37,10 @@ class Boxes {
     };
     Boxes() {
         const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::string("boxes_") + t->test_suite_name() + "_" + t->name() + "_" +
-                std::to_string(getpid()) + ".log";
+        // In the test's own folder, not in the program folder it runs in.
+        path_ = (ScratchHome() / (std::string("boxes_") + t->test_suite_name() + "_" + t->name() +
+                                  "_" + std::to_string(getpid()) + ".log"))
+                    .string();
         std::remove(path_.c_str());
         setenv("WYN_MSGBOX_LOG", path_.c_str(), 1);
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../common/runtime_folder.h"
+
 #include "memory_words.h"
 #include "radio_fixture.h"
 #include "wynplat.h"
@@ -371,7 +373,11 @@ std::string WaveFile(const std::vector<uint8_t>& data, int rate = 11025, int bit
 // The voice folder's files, as the game reads them: through the platform's resolver (any case,
 // Shift-JIS names of UTF-8 files), each word's samples in order, a message built twice the same.
 TEST(VoiceFiles, AssemblesWordFilesInOrder) {
-    const std::string dir = "scratch_voice_" + std::to_string(getpid());
+    // Named relative to the current (program) folder, as the game names its voice folder, but in
+    // the test's own folder.
+    const std::string dir =
+        (std::filesystem::relative(ScratchHome()) / ("scratch_voice_" + std::to_string(getpid())))
+            .string();
     std::filesystem::remove_all(dir);
     const auto put = [&](const std::string& rel, const std::string& bytes) {
         const std::filesystem::path p = std::filesystem::path(dir) / rel;
@@ -388,7 +394,9 @@ TEST(VoiceFiles, AssemblesWordFilesInOrder) {
     put("space.wav", WaveFile(samples(100, 128)));
     put("error.wav", WaveFile(samples(50, 250)));
     SetVoiceWordStore(nullptr);
-    VoiceInit(nullptr, (dir + "\\").c_str());
+    std::string folder = dir + "\\";
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    VoiceInit(nullptr, folder.c_str());
     std::vector<uint8_t> want;
     for (auto [n, v] : {std::pair<size_t, uint8_t>{300, 10},
                         {4096, 128},

@@ -1,6 +1,8 @@
 // Fuzz target of the stage file and its timetable: any bytes as a .sd3/.sd2 and as an .sd file,
 // read into the scenario image, its header parsed, the start records run and 2,000 frames of
 // the timetable stepped, aircraft created from the sample flight data and models on the way.
+// The game's program folder is one of the process's own, linked to the build's: the records a
+// cleared stage saves go into its own stage folder, emptied for every run.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "controller/controller.h"
+#include "fuzz_scratch.h"
 #include "frame/frame_internal.h"
 #include "simulation/simulation.h"
 #include "world/world.h"
@@ -28,6 +31,7 @@ struct Stage {
     std::unique_ptr<ScenarioImage> image{new ScenarioImage()};
     tagKRN krn{};
     std::vector<tagKRNCHIP> chips = std::vector<tagKRNCHIP>(20000);
+    fuzzscratch::ProgramFolder home{{"stage"}};
 
     Stage() {
         krn.chipmax = int(chips.size());
@@ -38,13 +42,12 @@ struct Stage {
         SetObjectTable(objects.get());
         SetAirportRecord(airport.get());
         SetScenarioImage(image.get());
-        char sys[MAX_PATH - 1];
-        WynPlat_ToSystemPath(WynPlat_ProgramDir(), sys, sizeof sys);
-        std::snprintf(Handles().homedir, sizeof Handles().homedir, "%s\\", sys);
+        std::snprintf(Handles().homedir, sizeof Handles().homedir, "%s", home.SysFolder().c_str());
         for (int s = 0; s < kAirportSpots; ++s) airport->spots[size_t(s)].x = 10000 * s;
     }
 
     void Run(const uint8_t* data, size_t size, int format) {
+        home.Reset();
         std::memset(aircraft.get(), 0, sizeof(AircraftTable));
         std::memset(objects.get(), 0, sizeof(ObjectTable));
         std::memset(image->bytes, 0, sizeof image->bytes);
