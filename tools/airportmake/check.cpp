@@ -139,18 +139,29 @@ std::string FileName(const tagKRNL* l) {
 int LoadTexture(tagKRN*, tagKRNTEXTURE*) { return 1; }
 int DropTexture(tagKRN*, tagKRNTEXTURE*) { return 1; }
 
-// A layer tree on an engine record of its own, filled as the game fills its own.
+// A layer tree on an engine record of its own, filled as the game fills its own. The chip
+// arrays (24 MB each) are kept for the next scene and emptied: made anew for each of the
+// hundreds of scenes a check loads, their fresh pages took most of its time.
 class Scene {
   public:
-    Scene() : chips_(60000) {
+    Scene() {
+        if (Spare().empty()) Spare().emplace_back(new std::vector<tagKRNCHIP>(60000));
+        chips_ = std::move(Spare().back());
+        Spare().pop_back();
+        std::memset(chips_->data(), 0, chips_->size() * sizeof(tagKRNCHIP));
         std::memset(&krn_, 0, sizeof krn_);
-        krn_.chipmax = int(chips_.size());
-        krn_.lpchip = chips_.data();
+        krn_.chipmax = int(chips_->size());
+        krn_.lpchip = chips_->data();
         krn_.ACC_LOADTEXTURE = LoadTexture;
         krn_.ACC_DELETETEXTURE = DropTexture;
         master_ = KRNL_Start(&krn_);
     }
-    ~Scene() { KRNL_End(master_); }
+    ~Scene() {
+        KRNL_End(master_);
+        Spare().push_back(std::move(chips_));
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
     tagKRNL* Master() { return master_; }
     tagKRN* Engine() { return &krn_; }
     // A root layer named from `name` (made unique) holding the file; null when either fails.
@@ -167,8 +178,13 @@ class Scene {
     }
 
   private:
+    static std::vector<std::unique_ptr<std::vector<tagKRNCHIP>>>& Spare() {
+        static std::vector<std::unique_ptr<std::vector<tagKRNCHIP>>> spare;
+        return spare;
+    }
+
     tagKRN krn_;
-    std::vector<tagKRNCHIP> chips_;
+    std::unique_ptr<std::vector<tagKRNCHIP>> chips_;
     tagKRNL* master_;
 };
 
