@@ -9,9 +9,12 @@
 struct FuzzEngine {
     tagKRN krn;
     std::vector<tagKRNCHIP> chips;
-    explicit FuzzEngine(int chipmax) : chips((size_t)chipmax) {
+    explicit FuzzEngine(int chipmax) : chips((size_t)chipmax) { Clear(); }
+    // The record as made: no chip stored, the default height colours.
+    void Clear() {
         std::memset(&krn, 0, sizeof krn);
-        krn.chipmax = chipmax;
+        std::memset(chips.data(), 0, chips.size() * sizeof chips[0]);
+        krn.chipmax = int(chips.size());
         krn.lpchip = chips.data();
         KRN_SetPH1ColorTable(&krn, nullptr);
     }

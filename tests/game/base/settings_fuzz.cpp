@@ -21,14 +21,13 @@
 namespace {
 
 // The program folder of the process, read once by the platform: the drivers lie there,
-// linked from the build's program folder, and the two ini files of each input.
+// linked from the build's program folder, and the two ini files of each input (on the scratch
+// folders' memory file system: the engine's writes wait for the disk).
 struct ProgramFolder {
     std::string dir;
     bool engine = false;  // the engine finds its ini file here
     ProgramFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/wyn-fuzz-settings-" +
-              std::to_string(getpid());
+        dir = (fuzzscratch::Base() / ("wyn-fuzz-settings-" + std::to_string(getpid()))).string();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         std::filesystem::create_directories(dir, ec);
