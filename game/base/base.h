@@ -250,14 +250,27 @@ int32_t WorldTicks(int32_t newticks, int32_t stagestate);
 // Milliseconds between two counter readings of `frequency` counts a second, on the full 64-bit
 // readings, truncated (and held to the 32-bit range).
 int32_t CounterElapsedMs(int64_t now, int64_t base, int64_t frequency);
+// The frame clock: the counter (`useqpc`, `qpcfreq` counts a second) or the millisecond clock
+// (timeGetTime, 32-bit readings that wrap), the reading the last frame was measured up to, and
+// the counter's part of a millisecond that no frame has counted yet (thousandths of a count).
+struct FrameClock {
+    int32_t useqpc;
+    int64_t qpcfreq;
+    int64_t clockbase;
+    int64_t part;
+};
+// Whole milliseconds from the clock's base to the reading `now`, truncated (held to the 32-bit
+// range); `now` becomes the base and the fraction left over carries into the next call.
+int32_t TakeElapsedMs(FrameClock* clock, int64_t now);
 // Sets the frame clock's base to the present reading (so waiting time never turns into ticks).
 void ResetFrameClock();
 // Chooses the frame clock (the counter when it exists) and zeroes the tick counters and frames.
 void ChooseFrameClock();
 // `totalticks` = 0: the stage starts.
 void ZeroTotalTicks();
-// The frame driver's own: the timing it writes, the ms since the clock's base (the base then
-// moves to a second reading), and the frame count (raised by one, the new count returned).
+// The frame driver's own: the timing it writes, the ms since the clock's base (one reading: it
+// becomes the base, with the fraction of a millisecond carried), and the frame count (raised by
+// one, the new count returned).
 FrameTiming& FrameTimes();
 int32_t MeasureElapsed();
 int CountFrame();
