@@ -204,6 +204,8 @@ TEST_F(CutFiles, ADamagedScenarioEndsInABoxOrAPlayedStage) {
          [](std::string& b) {
              std::mt19937 random(uint32_t(b.size()));
              for (char& c : b) c = char(random() & 0xff);
+             // But for the stage folder word, which names the stand-in script host's release.
+             b.replace(0, 5, "rjtt ");
          },
          false},
         {"garbage in the header's numbers and the timetable's fields",
