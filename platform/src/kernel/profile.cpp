@@ -8,6 +8,10 @@
 // read-modify-write, so two programs writing one file at once lose neither's keys; the keys of
 // one record go in one such replacement. Readers keep one parsed copy per file, checked against
 // the file's identity, size and modification time.
+//
+// A write lands only in a file the user may take for a record: it follows a link only of the
+// user or of the link's folder's owner, and leaves alone read-only files, pipes and devices, and
+// other users' files in sticky folders; what others put beside the file never takes its bytes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
