@@ -1,7 +1,8 @@
 // Named events shared by the processes of the set: the state lives in a small file of the
 // runtime folder mapped by every process that holds a handle. Each handle keeps a shared lock
 // on the file, so a name whose last holder ended (even killed) is told apart from a live one
-// and counts as absent, as the system forgets an event when its last handle closes. Waits go
+// and counts as absent, as the system forgets an event when its last handle closes; the last
+// handle to close removes the file (one killed leaves it to the next maker of the name). Waits go
 // through the process clock, which re-tests their condition every few milliseconds, so a
 // change made by another process is seen without a wake-up of our own.
 #include <errno.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ipc/ipc.h"
 #include "ipc/runtime.h"
@@ -27,6 +29,14 @@ namespace {
 constexpr uint32_t kMagic = 0x57594E45;  // "WYNE"
 constexpr size_t kSize = 64;
 
+// Whether `fd` is still the file at `path`: the file of an event whose last holder removed it
+// is no longer the event of its name.
+bool IsFileAt(int fd, const std::string& path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 // The mapped record: magic, manual-reset flag, set flag, pulse count.
 struct Shared {
     uint32_t magic;
@@ -39,10 +49,13 @@ static_assert(sizeof(Shared) <= kSize, "event record");
 
 class SharedEvent final : public wyn::sync::EventObject {
   public:
-    SharedEvent(int fd, Shared* s) : fd_(fd), s_(s) {}
+    SharedEvent(int fd, Shared* s, std::string path) : fd_(fd), s_(s), path_(std::move(path)) {}
     ~SharedEvent() override {
         munmap(s_, kSize);
-        close(fd_);  // lets go of the shared lock
+        // The last holder takes the lock whole and removes the file: the set needs it no
+        // more. A process opening the name meanwhile finds its file gone and makes it again.
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && IsFileAt(fd_, path_)) unlink(path_.c_str());
+        close(fd_);  // lets go of the lock
     }
     bool Signaled(DWORD, uint64_t epoch) const override {
         return __atomic_load_n(&s_->set, __ATOMIC_SEQ_CST) != 0 ||
@@ -64,6 +77,7 @@ class SharedEvent final : public wyn::sync::EventObject {
   private:
     int fd_;
     Shared* s_;
+    std::string path_;
 };
 
 // Registered as events: SetEvent and its kin change them as any event.
@@ -88,8 +102,8 @@ Shared* Map(int fd) {
     return s;
 }
 
-HANDLE Register(int fd, Shared* s) {
-    auto ev = std::make_shared<SharedEvent>(fd, s);
+HANDLE Register(int fd, Shared* s, const std::string& path) {
+    auto ev = std::make_shared<SharedEvent>(fd, s, path);
     return wyn::sync::RegisterWaitable(kKind, ev);
 }
 
@@ -115,7 +129,12 @@ HANDLE CreateSharedEvent(BOOL manualReset, BOOL initial, LPCSTR name) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        if (Abandoned(fd)) {
+        const bool abandoned = Abandoned(fd);
+        if (!IsFileAt(fd, path)) {
+            close(fd);  // removed by its last holder while we waited for the lock: anew
+            continue;
+        }
+        if (abandoned) {
             // New, or left by holders that all ended: (re)made here under the exclusive lock.
             Shared init{kMagic, manualReset ? 1u : 0u, initial ? 1u : 0u, 0, 0};
             unsigned char buf[kSize] = {};
@@ -129,12 +148,12 @@ HANDLE CreateSharedEvent(BOOL manualReset, BOOL initial, LPCSTR name) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
-            HANDLE h = Register(fd, s);
+            HANDLE h = Register(fd, s, path);
             SetLastError(ERROR_SUCCESS);
             return h;
         }
         if (Shared* s = Map(fd)) {
-            HANDLE h = Register(fd, s);
+            HANDLE h = Register(fd, s, path);
             SetLastError(ERROR_ALREADY_EXISTS);
             return h;
         }
@@ -152,8 +171,9 @@ HANDLE OpenSharedEvent(LPCSTR name) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    if (Abandoned(fd)) {
-        // Left by holders that all ended (the next CreateEventA of the name remakes it).
+    // Left by holders that all ended (the next CreateEventA of the name remakes it), or
+    // removed by its last holder while we waited for the lock.
+    if (Abandoned(fd) || !IsFileAt(fd, path)) {
         close(fd);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -164,7 +184,7 @@ HANDLE OpenSharedEvent(LPCSTR name) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    return Register(fd, s);
+    return Register(fd, s, path);
 }
 
 bool SharedEventExists(LPCSTR name) {
