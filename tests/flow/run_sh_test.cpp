@@ -64,7 +64,10 @@ class RunSh : public RunFolderTest {
 
 // The README's headless example, its files named from the user's folder: the replay is read
 // (the game closes after three seconds and ends with 0), and what the run writes lands there.
+// The build's own tools, which link the platform layer too, stay out of the user's process log
+// (the set-up here runs one).
 TEST_F(RunSh, RelativePathsAreTheUsersFolder) {
+    std::ofstream(repo + "/scripts/setup.sh") << "'" << binDir << "/platinfo' >/dev/null\n";
     std::ofstream(user + "/close.txt") << "3000 close\n";
     const int code = RunScript({{"WYN_MAIN", "wyntower"},
                                 {"WYN_CLOCK", "virtual"},
@@ -80,6 +83,8 @@ TEST_F(RunSh, RelativePathsAreTheUsersFolder) {
     EXPECT_EQ(ReadText(user + "/err").find("cannot be read"), std::string::npos) << Diagnosis();
     EXPECT_NE(ReadText(user + "/process.log").find(" end wyntower "), std::string::npos)
         << Diagnosis();
+    EXPECT_EQ(ReadText(user + "/process.log").find(" platinfo "), std::string::npos)
+        << "the build's run is in the set's log" << Diagnosis();
     EXPECT_NE(ReadText(user + "/trace.txt").find("phase "), std::string::npos) << Diagnosis();
     EXPECT_NE(ReadText(user + "/boxes.txt").find("[MessageBox] "), std::string::npos);
     EXPECT_TRUE(fs::exists(user + "/sound.wav"));
