@@ -212,15 +212,15 @@ TEST_F(RunSh, TheHeadlessDemoEndsWithItsSet) {
     EXPECT_EQ(children.WaitShellCode(sh, static_cast<int>(BoundMs(300))), 0) << Diagnosis();
     const std::string trace = ReadText(folder + "/t.txt");
     EXPECT_NE(trace.find("handback 1 [vsk33.exe] [MENU]\n"), std::string::npos) << Tail(trace);
-    EXPECT_NE(ReadText(user + "/err").find("nobody can answer the front-end"), std::string::npos)
-        << Diagnosis();
-    const std::string text = ReadText(log);
-    EXPECT_NE(text.find(" end vsk33 "), std::string::npos) << Diagnosis();
-    // The stand-by window and the front-end end on their own, after the demo or about when it
-    // does.
-    for (int pid : processlog::StartedPids(text))
+    // The stand-by window and the front-end end on their own, about when the demo does.
+    const std::vector<int> started = processlog::StartedPids(ReadText(log));
+    EXPECT_EQ(started.size(), 2u) << Diagnosis();
+    for (int pid : started)
         EXPECT_TRUE(WaitFor([pid] { return !processlog::Running(pid); }))
             << "process " << pid << Diagnosis();
+    EXPECT_NE(ReadText(log).find(" end vsk33 "), std::string::npos) << Diagnosis();
+    EXPECT_NE(ReadText(user + "/err").find("nobody can answer the front-end"), std::string::npos)
+        << Diagnosis();
 }
 
 }  // namespace
