@@ -104,11 +104,19 @@ int StandBy_Start(const char* program, const char* arguments) {
     if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return 0;
     CloseHandle(pi.hThread);
+    // Only the window of the program started here counts: one left from an earlier hand-over
+    // that has not closed yet would take the STANDBY_RUN meant for this one and launch its own
+    // command, while this program ends at once beside it.
+    const auto ours = [&pi] {
+        DWORD pid = 0;
+        HWND h = FindStandBy();
+        return h && GetWindowThreadProcessId(h, &pid) && pid == pi.dwProcessId;
+    };
     bool found = false;
     for (;;) {
-        if ((found = FindStandBy() != nullptr)) break;
+        if ((found = ours())) break;
         if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-            found = FindStandBy() != nullptr;
+            found = ours();
             break;
         }
         Pump();

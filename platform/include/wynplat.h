@@ -206,6 +206,13 @@ WINBASEAPI int WynPlat_LoadReplay(const char* path);
 WINBASEAPI int WynPlat_ReplayScript(const char* text);
 // Events still waiting to be fed in.
 WINBASEAPI int WynPlat_PendingReplay(void);
+// 1 when this program has input to replay: events waiting, or a replay file of its own
+// (WYN_REPLAY as it was given, "%p" and "%n" made its own) not read yet because no window was
+// made so far; else 0.
+WINBASEAPI int WynPlat_HasReplay(void);
+// 1 when the display is headless (WYN_HEADLESS, WYN_BACKEND=headless, or no display to show the
+// windows on): nobody sees the windows or gives the program input but its replay.
+WINBASEAPI int WynPlat_IsHeadless(void);
 
 // ---- text code pages ----
 // The code page of the texts drawn through `hdc` (932 Shift-JIS, 950 Big5; 0: from the

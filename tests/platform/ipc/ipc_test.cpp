@@ -56,6 +56,13 @@ class Ipc : public ::testing::Test {
             CloseHandle(pi.hThread);
         }
     }
+    // The files of named events in the runtime folder.
+    int EventFiles() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(runtime))
+            n += e.path().filename().string().rfind("ev-", 0) == 0;
+        return n;
+    }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = programDir + "\\plat_ipcpeer.exe";
         std::string line = "plat_ipcpeer " + args;
@@ -261,6 +268,7 @@ TEST_F(Ipc, NamedEventsAreSharedBetweenProcesses) {
     CloseHandle(go);
     CloseHandle(done);
     CloseHandle(ev);
+    EXPECT_EQ(EventFiles(), 0) << "the peers and this process have let every event go";
 }
 
 TEST_F(Ipc, NamedEventsLiveAsLongAsAHandle) {
@@ -278,14 +286,18 @@ TEST_F(Ipc, NamedEventsLiveAsLongAsAHandle) {
     EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0) << "one event behind both handles";
     EXPECT_TRUE(ResetEvent(b));
     EXPECT_EQ(WaitForSingleObject(a, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(EventFiles(), 1);
     CloseHandle(a);
+    EXPECT_EQ(EventFiles(), 1) << "one handle still holds it";
     CloseHandle(b);
+    EXPECT_EQ(EventFiles(), 0) << "the last handle removes its file";
     EXPECT_EQ(OpenEventA(EVENT_MODIFY_STATE, FALSE, "WynTwice"), nullptr)
         << "forgotten with its last handle";
     HANDLE c = CreateEventA(nullptr, FALSE, TRUE, "WynTwice");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "made anew";
     EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_OBJECT_0) << "with its new initial state";
     CloseHandle(c);
+    EXPECT_EQ(EventFiles(), 0);
     // Unnamed events stay within the process.
     HANDLE local = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     EXPECT_TRUE(SetEvent(local));
