@@ -7,7 +7,7 @@
 // itself and ends without handing over; with "latewindow" it stands for a slow stand-by program;
 // with "slowclose" it stands for a stand-by window left from an earlier hand-over that is slow to
 // close (it takes the first WM_CLOSE without closing, noting "close asked", and closes at the
-// next); with "quick" it ends at once without a window.
+// next; a STANDBY_RUN it notes as "run asked"); with "quick" it ends at once without a window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +45,16 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
+        case WM_COMMAND:
+            // A STANDBY_RUN reaching a window left from an earlier hand-over.
+            if (w == STANDBY_RUN_ID && l == STANDBY_RUN_ID) {
+                if (FILE* f = std::fopen(RuntimeFile("child.txt").c_str(), "a")) {
+                    std::fputs("run asked\n", f);
+                    std::fclose(f);
+                }
+                return 0;
+            }
+            return DefWindowProcA(h, m, w, l);
         case WM_CLOSE:
             if (g_slowClose) {
                 g_slowClose = false;

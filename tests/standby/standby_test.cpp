@@ -368,6 +368,9 @@ TEST_F(StandBy, AStaleWindowThatDoesNotCloseIsNotTakenForTheNewOne) {
     EXPECT_EQ(StandBy_Start(Child(), "new"), 0) << "the old window was taken for the new one";
     EXPECT_TRUE(IsWindow(stale)) << "the old window is still there";
     EXPECT_EQ(FindWindowA(STANDBY_CLASS, nullptr), stale) << "and no other";
+    // The caller's STANDBY_RUN that follows goes to no window: the old one would launch its own
+    // command.
+    EXPECT_EQ(StandBy_Send(STANDBY_LOOK_ONCE), 0) << "sent to the old window";
     std::string ends;
     std::ifstream f(log);
     for (std::string l; std::getline(f, l);)
