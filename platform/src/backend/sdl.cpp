@@ -3,12 +3,14 @@
 // straight into the window's own surface (no 3D driver, no rasterizer threads); only the part
 // that changed is copied. SDL's events become the layer's input. SDL is driven from the thread
 // that opened it; calls from other threads are queued for its pump.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <glob.h>
@@ -530,17 +532,57 @@ class SdlDisplay final : public Display {
     RECT confine_{};
 };
 
-bool HasDisplayEnv() {
+std::string g_refusal;
+
+// SDL's own words where they are text: after a failed video start it can hand back bytes of a
+// string it has freed.
+std::string SdlWords(const char* error) {
+    std::string text = error ? error : "";
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    return plain && !text.empty() ? "SDL: " + text : "SDL gave no reason";
+}
+
+}  // namespace
+
+bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
 
-}  // namespace
-
 bool SdlAvailable() {
-    if (!HasDisplayEnv() || !SdlLoaded()) return false;
-    return Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!DisplayNamed()) return false;
+    if (!SdlLoaded()) {
+        g_refusal = "the desktop library (libSDL2-2.0.so.0) cannot be loaded";
+        return false;
+    }
+    if (Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        g_refusal = "SDL cannot start its video (" + SdlWords(Sdl().SDL_GetError()) + ")";
+        return false;
+    }
+    // When no window system answers, SDL falls back to drivers that draw into memory: a program
+    // on them runs, and is never seen.
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0))
+        return true;
+    g_refusal = std::string(
+                    "SDL opened no window system there (x11 or wayland); its video driver "
+                    "would be \"") +
+                (driver ? driver : "none") + "\", which shows no window";
+    return false;
+}
+
+std::string SdlRefusal() {
+    std::string names;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        if (!names.empty()) names += " ";
+        names += std::string(var) + "=\"" + v + "\"";
+    }
+    return names + ": " + g_refusal;
 }
 
 std::unique_ptr<Display> CreateSdlDisplay() {
