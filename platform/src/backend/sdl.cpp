@@ -17,6 +17,7 @@
 
 #include "backend/backend.h"
 #include "backend/sdl_library.h"
+#include "backend/x11_stacking.h"
 #include "user/user.h"
 
 namespace wynplat {
@@ -29,6 +30,7 @@ struct Native {
     int w = 0, h = 0;  // texture size
     int x = 0, y = 0;  // client origin on the screen
     bool fullScreen = false;
+    bool topmost = false;
 };
 
 // Whether the machine has a graphics driver that renders in hardware: a DRM render node. Without
@@ -210,7 +212,9 @@ class SdlDisplay final : public Display {
     void RaiseNative(HWND hwnd) override {
         Run([=, this] {
             auto it = natives_.find(hwnd);
-            if (it != natives_.end()) Sdl().SDL_RaiseWindow(it->second.window);
+            if (it == natives_.end()) return;
+            Sdl().SDL_RaiseWindow(it->second.window);
+            if (!it->second.topmost) x11::KeepTopmostAbove(it->second.window);
         });
     }
 
@@ -423,12 +427,22 @@ class SdlDisplay final : public Display {
             }
             n.renderer = CreateHardwareRenderer(n.window);
             ids_[Sdl().SDL_GetWindowID(n.window)] = hwnd;
+            n.topmost = topmost;
+            x11::MarkTopmost(n.window, topmost);
+            // Mapped on top of everything: the topmost windows of the set go back above it.
+            if (!topmost) x11::KeepTopmostAbove(n.window);
         } else {
             Sdl().SDL_SetWindowTitle(n.window, title.c_str());
             Sdl().SDL_SetWindowAlwaysOnTop(n.window, topmost ? SDL_TRUE : SDL_FALSE);
-            if (!n.fullScreen) {
+            if (n.topmost != topmost) x11::MarkTopmost(n.window, topmost);
+            n.topmost = topmost;
+            // Only what changed: SDL raises a window whose size it sets, and a change of
+            // style or title moves no window in the stacking order.
+            if (!n.fullScreen && (x != n.x || y != n.y))
                 Sdl().SDL_SetWindowPosition(n.window, x, y);
+            if (!n.fullScreen && (w != n.w || h != n.h)) {
                 Sdl().SDL_SetWindowSize(n.window, w, h);
+                if (!topmost) x11::KeepTopmostAbove(n.window);
             }
         }
         n.x = x;
