@@ -114,9 +114,13 @@ WINBASEAPI void WynPlat_SetCpuProbe(WynCpuProbe probe);
 // Reads of an ini file keep one parsed copy of it, used while the file's identity, size and
 // modification time are unchanged and dropped by every write of this process; a file over
 // 1 MB is refused (the platform's message, once for each state of the file) and reads give
-// the defaults. Writes replace the whole file at once (written beside it as ".<name>.part",
-// then renamed over); such a file that a killed write left is removed by the next write in
-// its folder.
+// the defaults, as they do for a pipe or a device at the file's path. Writes replace the whole
+// file at once (written beside it into a new hidden ".<name>.<n>.part" of the writer's own,
+// then renamed over); such a file of the user that a killed write left is removed by the next
+// write in its folder. A write follows a link only when it is the user's own or the owner's of
+// the folder that holds it, and refuses (FALSE, ERROR_ACCESS_DENIED) to change a read-only
+// file, a pipe or a device, and, in a sticky folder, a file of neither the user nor the folder's
+// owner.
 // One key of a group that WynPlat_WritePrivateProfileKeys writes.
 typedef struct WynIniKey {
     LPCSTR section;  // never NULL
@@ -131,6 +135,24 @@ typedef struct WynIniKey {
 // the file as it was (ERROR_INVALID_PARAMETER for a negative count, no array or a NULL section).
 // One call is one write for the test fault below.
 WINBASEAPI BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR file);
+// A condition that holds back the first `guarded` keys of a group: they are written only when
+// the number stored at `section` `key` (read as GetPrivateProfileIntA reads it, 0 when there is
+// none) is below `value`, compared unsigned. A record that must only ever grow (a high score)
+// is kept so against other programs writing it at the same time.
+typedef struct WynIniBelow {
+    LPCSTR section;
+    LPCSTR key;
+    UINT value;
+    int guarded;
+} WynIniBelow;
+// WynPlat_WritePrivateProfileKeys with the condition `below` (NULL: none) looked at in the file
+// as the write finds it, under the folder's lock that every writer of the programs of the set
+// takes for its read-modify-write: no other write comes between the look and the write. The
+// keys after the guarded ones are written in any case. `*met` (may be NULL) is TRUE when the
+// guarded keys went in (FALSE when the write failed). ERROR_INVALID_PARAMETER also for a
+// condition without its section or key or guarding more keys than the group has.
+WINBASEAPI BOOL WynPlat_WritePrivateProfileKeysIf(const WynIniKey* keys, int count,
+                                                  const WynIniBelow* below, BOOL* met, LPCSTR file);
 // How many times a read parsed a file, in this process.
 WINBASEAPI long WynPlat_IniParseCount(void);
 // Makes the n-th ini file write from now on (1: the next; 0: none) fail part-way: half its

@@ -69,10 +69,10 @@ class SharedEvent final : public wyn::sync::EventObject {
 // Registered as events: SetEvent and its kin change them as any event.
 constexpr auto kKind = wynplat::HandleKind::Event;
 
-std::string EventPath(LPCSTR name) {
-    std::string dir = wynplat::RuntimeDirLinux();
-    if (dir.empty()) return dir;
-    return dir + "/ev-" + NameToFile(name);
+// The event's file in the runtime folder (`*dir`: the folder's handle, -1 when there is none).
+std::string EventName(LPCSTR name, int* dir) {
+    *dir = wynplat::RuntimeDirFd();
+    return "ev-" + NameToFile(name);
 }
 
 Shared* Map(int fd) {
@@ -104,13 +104,14 @@ bool Abandoned(int fd) {
 }  // namespace
 
 HANDLE CreateSharedEvent(BOOL manualReset, BOOL initial, LPCSTR name) {
-    std::string path = EventPath(name);
-    if (path.empty()) {
+    int dir;
+    const std::string file = EventName(name, &dir);
+    if (dir < 0) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = openat(dir, file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
@@ -146,8 +147,9 @@ HANDLE CreateSharedEvent(BOOL manualReset, BOOL initial, LPCSTR name) {
 }
 
 HANDLE OpenSharedEvent(LPCSTR name) {
-    std::string path = EventPath(name);
-    int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int dir;
+    const std::string file = EventName(name, &dir);
+    int fd = dir < 0 ? -1 : openat(dir, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -168,8 +170,9 @@ HANDLE OpenSharedEvent(LPCSTR name) {
 }
 
 bool SharedEventExists(LPCSTR name) {
-    std::string path = EventPath(name);
-    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int dir;
+    const std::string file = EventName(name, &dir);
+    int fd = dir < 0 ? -1 : openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     bool live = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);

@@ -297,6 +297,35 @@ TEST_F(Game, FramesOf100MsCarryTheRemainder) {
     }
 }
 
+// Without a frame step every reading of the virtual clock moves it on by its small step, so
+// frames last a tenth of a millisecond: their time still adds up into ticks, the start banner
+// ends, the world runs and the replayed close comes.
+TEST_F(Game, FramesShorterThanAMillisecondStillMoveTheWorld) {
+    Write("close.replay", "1800 close\n");
+    ASSERT_EQ(Run("WYN_HEADLESS=1 WYN_CLOCK=virtual WYN_MSGBOX_ANSWERS=6 WYN_REPLAY='" + run +
+                      "/close.replay'",
+                  "rjtt none", "run"),
+              0);
+    const auto lines = Lines(trace);
+    EXPECT_EQ(Starting(lines, "phase 1ff0").size(), 1u) << "the close was answered";
+    const auto frames = Frames(lines);
+    ASSERT_FALSE(frames.empty());
+    int64_t ms = 0, ticks = 0;
+    int short_frames = 0;
+    for (const FrameLine& f : frames) {
+        ms += f.elapsed;
+        ticks += f.newticks;
+        short_frames += f.elapsed == 0;
+    }
+    EXPECT_GT(short_frames, int(frames.size()) / 2) << "most frames last less than 1 ms";
+    // The banner's 30 ticks at least, and every millisecond counted once.
+    EXPECT_GE(ms, 30 * kTickMs) << frames.size() << " frames";
+    EXPECT_EQ(ticks, ms / kTickMs) << ms << " ms in " << frames.size() << " frames";
+    EXPECT_EQ(Starting(lines, "state"), (std::vector<std::string>{"state 65", "state 0"}));
+    EXPECT_GT(frames.back().total, 0) << "the world ran";
+    EXPECT_EQ(frames.back().state, STAGE_PLAY);
+}
+
 // A stage of the test's own that names the sample music: the start banner opens it and its
 // music is heard; a close answered No keeps the stage going, one answered Yes ends it.
 TEST_F(Game, TheStartBannerOpensTheStageWithItsMusic) {

@@ -3,6 +3,7 @@
 // see it gone after it is killed, and never hang on a dead peer. Each case has its own
 // runtime folder, so cases running side by side do not see each other.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -393,6 +394,30 @@ TEST_F(Ipc, MailslotBadInput) {
     EXPECT_EQ(n, 18u);
     EXPECT_FALSE(GetMailslotInfo(f, nullptr, nullptr, nullptr, nullptr));
     CloseHandle(f);
+    CloseHandle(slot);
+}
+
+// The sockets a program binds in the runtime folder (for its windows' messages, for a mailslot's
+// reader) are open to their owner whatever the umask took: a peer connects only with the right
+// to write the socket, and without it the programs of one user could not reach each other.
+TEST_F(Ipc, SocketsAreOpenToTheirOwnerWhateverTheUmask) {
+    const mode_t was = umask(0277);
+    PROCESS_INFORMATION pi{};
+    HWND peer = StartWindowPeer("WynIpcUmask", &pi);
+    HANDLE slot = CreateMailslotA("\\\\.\\mailslot\\wyn\\umask", 0, 0, nullptr);
+    umask(was);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    int sockets = 0;
+    for (const auto& e : std::filesystem::directory_iterator(runtime)) {
+        if (e.path().extension() != ".sock") continue;
+        ++sockets;
+        struct stat st {};
+        ASSERT_EQ(stat(e.path().c_str(), &st), 0) << e.path();
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << e.path();
+    }
+    EXPECT_GE(sockets, 2) << "the peer's and the mailslot's";
+    EXPECT_EQ(SendMessageA(peer, kAdd, 1, 2), 3);
     CloseHandle(slot);
 }
 
