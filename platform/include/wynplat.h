@@ -167,6 +167,13 @@ WINBASEAPI void WynPlat_SetIniWriteFault(int n, int kill);
 // returns 0: the programs of the set meet there and refuse to run without it.
 WINBASEAPI int WynPlat_CheckRuntimeDir(void);
 
+// ---- the display ----
+// Chooses the display backend now. A display named by DISPLAY or WAYLAND_DISPLAY must show
+// windows: when no window system (x11 or wayland) can be opened there, one line on stderr
+// names the display and the reason, and 0 is returned, so that the program ends rather than
+// running unseen. Without a display named the programs run headless, as before.
+WINBASEAPI int WynPlat_CheckDisplay(void);
+
 // ---- message boxes ----
 // Headless boxes are logged (caption and text in UTF-8 on stderr, and to WYN_MSGBOX_LOG) and
 // answered from WYN_MSGBOX_ANSWERS ("6,2,..."), then from answers pushed here, else by a safe

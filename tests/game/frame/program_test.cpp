@@ -19,6 +19,7 @@
 #include "../../common/run_folder.h"
 #include "../../common/run_text.h"
 #include "../../common/wait_for.h"
+#include "../../common/x_display.h"
 #include "../base/game_fixture.h"
 #include "frame/frame_internal.h"
 #include "standby_client.h"
@@ -533,6 +534,65 @@ TEST_F(Desktop, SeparateFloatsTheViewWithAFourToOneClientArea) {
     // Its default place on 1280 x 1024: above the main window, centred as a group.
     const int fw = 2 * GetSystemMetrics(SM_CXBORDER) + 4;
     EXPECT_EQ(view[0] - GetSystemMetrics(SM_CXFRAME), (1280 - 800 - fw) / 2);
+}
+
+// The close box clicked twice in a real window (the window manager's close request, as the X
+// server carries it to the game), and twice more while its question is up: one question, whose
+// answer decides. Yes ends the game; No lets it play on, and the next click asks again. The
+// answer is a key the server delivers after those clicks, so that the game has met them first.
+TEST_F(Game, InARealWindowClicksOnTheCloseBoxAskOnce) {
+    VirtualDisplay x;
+    std::string why;
+    if (!x.Start(1280, 1024, &why)) GTEST_SKIP() << why;
+    const std::string title = U8(u8"Wynmoor２ Sarnet Corvessa Ver1.00");
+    const std::string question = title + U8(u8"の確認");
+    struct Case {
+        const char* tag;
+        const char* key;  // Enter answers with the default button (Yes), Escape with No
+        bool yes;
+    };
+    for (const Case& c : {Case{"yes", "Return", true}, Case{"no", "Escape", false}}) {
+        SCOPED_TRACE(c.tag);
+        Start("DISPLAY='" + x.Name() + "' WYN_BACKEND=sdl", "rjtt none", c.tag);
+        const std::string err = run + "/" + c.tag + ".err";
+        const auto explain = [&] {
+            return "--- X server's windows:\n" + x.Describe() + "--- boxes:\n" + ReadText(boxes) +
+                   "--- stderr:\n" + ReadText(err);
+        };
+        const auto frames = [&] { return Frames(Lines(trace)).size(); };
+        VirtualDisplay::TopWindow game, box;
+        // The title goes on after a blank (the stage's steps, its target score); the box's
+        // caption, which begins with it too, does not.
+        ASSERT_TRUE(WaitFor(
+            [&] { return x.FindViewable(title + " ", true, &game) && frames() > 0; }, kBound))
+            << "the game playing in its window\n"
+            << explain();
+        // Two clicks, the second before the game has met the first, and two while it asks.
+        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(game.id));
+        ASSERT_TRUE(WaitFor([&] { return x.FindViewable(question, false, &box); }, kBound))
+            << explain();
+        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(game.id));
+        const size_t asked = frames();
+        EXPECT_TRUE(x.PressKey(box.id, c.key));
+        if (!c.yes) {
+            // The game plays on, and asks again at the next click.
+            EXPECT_TRUE(WaitFor([&] { return frames() >= asked + 30; }, kBound))
+                << "no frames after the answer\n"
+                << explain();
+            EXPECT_TRUE(x.AskToClose(game.id));
+            ASSERT_TRUE(WaitFor([&] { return x.FindViewable(question, false, &box); }, kBound))
+                << explain();
+            EXPECT_TRUE(x.PressKey(box.id, "Return"));
+        }
+        EXPECT_EQ(Finished(), 0) << explain();
+        std::vector<std::string> answered;
+        for (const std::string& l : Starting(Lines(boxes), "[MessageBox]"))
+            answered.push_back(l.substr(l.rfind(" -> ")));
+        const std::vector<std::string> expected =
+            c.yes ? std::vector<std::string>{" -> 6 (desktop)"}
+                  : std::vector<std::string>{" -> 7 (desktop)", " -> 6 (desktop)"};
+        EXPECT_EQ(answered, expected) << explain();
+    }
 }
 
 // The strip board of a running stage in a real window: the wallpaper, the clock's hands, the
