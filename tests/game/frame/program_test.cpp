@@ -540,19 +540,26 @@ TEST_F(Desktop, SeparateFloatsTheViewWithAFourToOneClientArea) {
 // server carries it to the game), and twice more while its question is up: one question, whose
 // answer decides. Yes ends the game; No lets it play on, and the next click asks again. The
 // answer is a key the server delivers after those clicks, so that the game has met them first.
+// With the view floating, the clicks go to both windows: the view's close box asks the same one
+// question.
 TEST_F(Game, InARealWindowClicksOnTheCloseBoxAskOnce) {
     VirtualDisplay x;
     std::string why;
     if (!x.Start(1280, 1024, &why)) GTEST_SKIP() << why;
     const std::string title = U8(u8"Wynmoor２ Sarnet Corvessa Ver1.00");
     const std::string question = title + U8(u8"の確認");
+    const std::string viewTitle = U8(u8"ビューウインドウ");
     struct Case {
         const char* tag;
         const char* key;  // Enter answers with the default button (Yes), Escape with No
         bool yes;
+        bool floating;  // the view in a window of its own, clicked too
     };
-    for (const Case& c : {Case{"yes", "Return", true}, Case{"no", "Escape", false}}) {
+    for (const Case& c : {Case{"yes", "Return", true, false}, Case{"no", "Escape", false, false},
+                          Case{"floating", "Return", true, true}}) {
         SCOPED_TRACE(c.tag);
+        fs::remove(folder + "/config.ini");
+        if (c.floating) std::ofstream(folder + "/config.ini") << "[DISPLAY]\nseparate=1\n";
         Start("DISPLAY='" + x.Name() + "' WYN_BACKEND=sdl", "rjtt none", c.tag);
         const std::string err = run + "/" + c.tag + ".err";
         const auto explain = [&] {
@@ -567,11 +574,17 @@ TEST_F(Game, InARealWindowClicksOnTheCloseBoxAskOnce) {
             [&] { return x.FindViewable(title + " ", true, &game) && frames() > 0; }, kBound))
             << "the game playing in its window\n"
             << explain();
+        // The window whose close box is clicked second: the floating view's, or the game's.
+        VirtualDisplay::TopWindow other = game;
+        if (c.floating)
+            ASSERT_TRUE(WaitFor([&] { return x.FindViewable(viewTitle, false, &other); }, kBound))
+                << "the floating view\n"
+                << explain();
         // Two clicks, the second before the game has met the first, and two while it asks.
-        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(game.id));
+        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(other.id));
         ASSERT_TRUE(WaitFor([&] { return x.FindViewable(question, false, &box); }, kBound))
             << explain();
-        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(game.id));
+        EXPECT_TRUE(x.AskToClose(other.id) && x.AskToClose(game.id));
         const size_t asked = frames();
         EXPECT_TRUE(x.PressKey(box.id, c.key));
         if (!c.yes) {
