@@ -483,8 +483,10 @@ TEST_F(StandBy, AStarterThatEndsWithoutHandingOverMakesItLeave) {
         << "only the starter ran; nothing was launched";
 }
 
+// The stand-by program keeps the real clock here: on the virtual clock its 20 s wait for the
+// launched program's window could pass before the second STANDBY_RUN reached it on a busy
+// machine, and a STANDBY_RUN after the wait rightly launches again.
 TEST_F(StandBy, ASecondRunWhileWaitingDoesNotLaunchAgain) {
-    VirtualStandby();
     ASSERT_EQ(StandBy_Start(Child(), "nowin"), 1);
     HWND h = FindWindowA(STANDBY_CLASS, nullptr);
     ASSERT_NE(h, nullptr);
