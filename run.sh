@@ -2,9 +2,11 @@
 # Installs what is missing, builds the program folder, and starts the launcher (or WYN_MAIN) on
 # the sample data. Returns when the last program of the set has ended (the launcher hands over
 # to the front-end and the game through the stand-by window, each in a process of its own), with
-# its exit code. Headless it returns when the program it started has ended, with that program's
-# code, and ends the programs it handed over to: nobody could answer them. SIGINT (Ctrl+C) and
-# SIGTERM end every program of the set, then run.sh, with the shell's code (130, 143).
+# its exit code: for one ended by a signal 128 + the signal when it is the program run.sh started,
+# else 1 (its signal cannot be known here). Headless it returns when the program it started has
+# ended, with that program's code, and ends the programs it handed over to: nobody could answer
+# them. SIGINT (Ctrl+C) and SIGTERM end every program of the set, then run.sh, with the shell's
+# code (130, 143).
 set -euo pipefail
 # Paths the user names are theirs, wherever they named them from: made absolute before the
 # folder changes (the programs run in the program folder).
@@ -21,7 +23,8 @@ for var in $(compgen -e); do
     esac
 done
 cd "$(dirname "$0")"
-bash scripts/setup.sh program_folder
+# The build's own tools link the platform layer too: their runs are not the set's.
+env -u WYN_PROCESS_LOG bash scripts/setup.sh program_folder
 BUILD_DIR=$(cat .last-build-dir)
 # The launcher, the program the user starts; WYN_MAIN names another program of the folder.
 MAIN=${WYN_MAIN:-wynopen}
@@ -102,8 +105,34 @@ if ((headless)); then
     end_set TERM
     exit "$code"
 fi
+# Programs gone without logging their end were ended by a signal: each is placed after the lines
+# the log held when run.sh saw it gone, with its code (128 + the signal for the program run.sh
+# started, which it waited for; 1 for the others, whose parent it is not).
+gone=" " gone_at=-1 gone_code=1
+lines_now() { this_run | wc -l; }
+note_gone() {
+    local log pid
+    log=$(this_run)
+    while read -r _ _ kind _ _ _ pid _; do
+        if [ "$kind" = start ] && [[ $gone != *" $pid "* ]] && ! alive "$pid" &&
+            ! grep -q " end [^ ]* $pid exit " <<<"$log"; then
+            gone+="$pid "
+            gone_at=$(lines_now) gone_code=1
+        fi
+    done <<<"$log"
+}
+if ! this_run | grep -q " end [^ ]* $main exit "; then
+    gone+="$main " gone_at=$(lines_now) gone_code=$code
+    ((gone_code)) || gone_code=1
+fi
+note_gone
 # Wait until every started program has ended (logged its end, or is gone).
-while [ -n "$(started_running)" ]; do sleep 0.5; done
+while [ -n "$(started_running)" ]; do
+    sleep 0.5
+    note_gone
+done
+note_gone
 # "<date> <time> end <name> <pid> exit <code>": the last program to end gives the exit code.
-last=$(this_run | awk '$3 == "end" { c = $NF } END { print c }')
+read -r last_at last < <(this_run | awk '$3 == "end" { n = NR; c = $NF } END { print n + 0, c }')
+if ((gone_at >= 0 && last_at <= gone_at)); then exit "$gone_code"; fi
 exit "${last:-$code}"

@@ -86,8 +86,8 @@ enum ScenarioFormat : int32_t {
 // Texts keep the file's bytes and a terminator, so a text without a NUL ends at its field's end.
 struct ScenarioHeader {
     char title[32 + 1];     // 0x00 stage line: word 0 the stage folder, word 1 the stage
-    int32_t starttime;      // 0x20 hhmm
-    int32_t hours;          // 0x24 stage length; 0 stands for 10
+    int32_t starttime;      // 0x20 hhmm, taken as a time of day (0000-2359)
+    int32_t hours;          // 0x24 stage length, taken within a day (1-24); 0 stands for 10
     int32_t target;         // 0x28 clear score
     int32_t extarget;       // 0x2c clear score at level not 0; -1 = target
     int32_t stresslimit;    // 0x30 0 stands for 10
@@ -108,8 +108,12 @@ ScenarioImage* GetScenarioImage();
 void SetScenarioImage(ScenarioImage* image);
 // The header read by GameInit (zero before).
 ScenarioHeader& GetScenarioHeader();
+// The longest stage, in hours: the clock marks the hours of one day.
+constexpr int kStageHoursMax = 24;
 // Reads the header from the file's bytes: `format` SCENARIO_NEW (.sd3, .sd2) or SCENARIO_OLD
-// (.sd). Fields past `size` read as zero; texts are cut to their field and NUL-terminated.
+// (.sd). Fields past `size` read as zero; texts are cut to their field and NUL-terminated. The
+// start time is taken as a time of day (below 0: 0000; minutes past 59 carried into the next
+// hour; the hour within a day) and the stage length within 1-24 hours (0 kept: 10 hours).
 // Fills `timetable`, `size`, `format` and `night` too. Returns 1, or 0 for another format.
 int ParseScenarioHeader(const uint8_t* bytes, size_t size, int format, ScenarioHeader* header);
 // Start-up: allocates the scenario image (zeroed); then reads the scenario file of the command
@@ -250,14 +254,27 @@ int32_t WorldTicks(int32_t newticks, int32_t stagestate);
 // Milliseconds between two counter readings of `frequency` counts a second, on the full 64-bit
 // readings, truncated (and held to the 32-bit range).
 int32_t CounterElapsedMs(int64_t now, int64_t base, int64_t frequency);
+// The frame clock: the counter (`useqpc`, `qpcfreq` counts a second) or the millisecond clock
+// (timeGetTime, 32-bit readings that wrap), the reading the last frame was measured up to, and
+// the counter's part of a millisecond that no frame has counted yet (thousandths of a count).
+struct FrameClock {
+    int32_t useqpc;
+    int64_t qpcfreq;
+    int64_t clockbase;
+    int64_t part;
+};
+// Whole milliseconds from the clock's base to the reading `now`, truncated (held to the 32-bit
+// range); `now` becomes the base and the fraction left over carries into the next call.
+int32_t TakeElapsedMs(FrameClock* clock, int64_t now);
 // Sets the frame clock's base to the present reading (so waiting time never turns into ticks).
 void ResetFrameClock();
 // Chooses the frame clock (the counter when it exists) and zeroes the tick counters and frames.
 void ChooseFrameClock();
 // `totalticks` = 0: the stage starts.
 void ZeroTotalTicks();
-// The frame driver's own: the timing it writes, the ms since the clock's base (the base then
-// moves to a second reading), and the frame count (raised by one, the new count returned).
+// The frame driver's own: the timing it writes, the ms since the clock's base (one reading: it
+// becomes the base, with the fraction of a millisecond carried), and the frame count (raised by
+// one, the new count returned).
 FrameTiming& FrameTimes();
 int32_t MeasureElapsed();
 int CountFrame();
@@ -463,8 +480,9 @@ void DrawScorePanel();
 // pause or banner sprites and cells gone, voices resumed, the frame clock restarted).
 void ShowPauseScreen();
 void ResumeGame();
-// The clock: the stage's `hours` marked from the hour of `start` (hhmm) on the clock's
-// background, and its hands turned to `start`; TurnClockHands turns the hands to `clock`.
+// The clock: the stage's `hours` (at most kStageHoursMax) marked from the hour of `start` (hhmm)
+// on the clock's background, and its hands turned to `start`; TurnClockHands turns the hands
+// to `clock`.
 void SetupClock(int start, int hours);
 void TurnClockHands(int clock);
 // The frame's refresh mark: rectangles the HUD and the radio changed outside the sprites.

@@ -59,25 +59,26 @@ int SaveHighScore(int cleared) {
     std::snprintf(path, sizeof path, "%sstage\\%s\\%s.ini", GetProgramFolder(), folder, stage);
 
     // The keys of the record go to the file in one write: a crash part-way leaves the old
-    // record or the new one, never a high score beside another score's code.
+    // record or the new one, never a high score beside another score's code. The stored total
+    // is compared in that write, under the lock every program of the user takes to write the
+    // file, so that a higher score another program wrote meanwhile is never replaced by a lower.
     WynIniKey keys[3];
     int count = 0;
     const HudNumbers& hud = GetHud();
     const uint32_t total = hud.score + hud.bonus;
     char text[16], code[13];
-    if (total > uint32_t(GetPrivateProfileIntA("Display", "highscore", 0, path))) {
-        std::snprintf(text, sizeof text, "%d", int32_t(total));
-        keys[count++] = {"Display", "highscore", text};
-        const int spno = int(GetPrivateProfileIntA("Icon", "spno", 0, path));
-        SYSTEMTIME now;
-        GetSystemTime(&now);
-        MakeScoreCode(code, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, spno / 100,
-                      total);
-        keys[count++] = {"Display", "password", code};
-        GameTrace("highscore %u %s", total, code);
-    }
+    std::snprintf(text, sizeof text, "%d", int32_t(total));
+    keys[count++] = {"Display", "highscore", text};
+    // The stage number is never written: read before the write.
+    const int spno = int(GetPrivateProfileIntA("Icon", "spno", 0, path));
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    MakeScoreCode(code, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, spno / 100, total);
+    keys[count++] = {"Display", "password", code};
     if (cleared) keys[count++] = {"Display", GetConfig().level ? "exstatus" : "status", "1"};
-    const bool lost = count > 0 && !WynPlat_WritePrivateProfileKeys(keys, count, path);
+    const WynIniBelow beats = {"Display", "highscore", total, 2};
+    BOOL record = FALSE;
+    const bool lost = !WynPlat_WritePrivateProfileKeysIf(keys, count, &beats, &record, path);
     if (lost) {
         char message[sizeof path + 200];
         std::snprintf(message, sizeof message,
@@ -87,5 +88,6 @@ int SaveHighScore(int cleared) {
         MessageBoxA(GetMainWindow(), message, kWarning, MB_OK);
         return 0;
     }
-    return count > 0 ? 1 : 0;
+    if (record) GameTrace("highscore %u %s", total, code);
+    return record || cleared ? 1 : 0;
 }

@@ -101,9 +101,10 @@ void SetupClock(int start, int hours) {
     if (!cell) return;
     HZEMSCREEN s = GetMainScreen();
     const int so = Offset();
-    // The stage's hours are marked on the clock's background; the hands turn over it.
+    // The stage's hours are marked on the clock's background; the hands turn over it. A day's
+    // hours mark every place twice over already: more would only hold the stage up.
     const RECT mark{kClockFrame * 5, 0, kClockFrame * 6, kClockFrame};
-    for (int h = 0; h < hours; ++h) {
+    for (int h = 0; h < std::min(hours, kStageHoursMax); ++h) {
         ZEM_RollCell(cell, kClockCentre + kClockFrame * 5, kClockCentre,
                      kClockCentre + kClockFrame * 2, kClockCentre, kClockRadius,
                      (start / 100 + h) * 30);

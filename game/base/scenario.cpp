@@ -1,5 +1,6 @@
 // The scenario of the run: the whole file in the scenario image and its header, read field by
 // field from the file's little-endian bytes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,17 @@ void ReadWorld(wyn::ByteReader& r, ScenarioWorld* w) {
     for (int32_t& v : w->routesets) v = r.i32();
 }
 
+// A start time from the file as a time of day: the game's clock and its hands know no other.
+int32_t TimeOfDay(int32_t hhmm) {
+    if (hhmm < 0) return 0;
+    int64_t t = hhmm;
+    if (t % 100 > 59) t += 40;
+    return static_cast<int32_t>(t / 100 % 24 * 100 + t % 100);
+}
+
+// A stage length from the file within a day; 0 keeps its meaning (10 hours).
+int32_t StageHours(int32_t hours) { return hours == 0 ? 0 : std::clamp(hours, 1, kStageHoursMax); }
+
 }  // namespace
 
 ScenarioImage* GetScenarioImage() { return g_image; }
@@ -48,8 +60,8 @@ int ParseScenarioHeader(const uint8_t* bytes, size_t size, int format, ScenarioH
     // A short file reads as zeros past its end: the reader yields 0 there.
     wyn::ByteReader r(bytes, size);
     r.text(h->title, sizeof h->title, 32);
-    h->starttime = r.i32();
-    h->hours = r.i32();
+    h->starttime = TimeOfDay(r.i32());
+    h->hours = StageHours(r.i32());
     h->target = r.i32();
     h->extarget = r.i32();
     h->stresslimit = r.i32();

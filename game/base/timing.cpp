@@ -7,11 +7,6 @@
 
 namespace {
 
-struct FrameClock {
-    int32_t useqpc = 0;
-    int64_t qpcfreq = 0;
-    int64_t clockbase = 0;
-};
 FrameClock g_clock;
 FrameTiming g_timing;
 int g_framems = 0;
@@ -34,17 +29,30 @@ int FrameStepMs() { return g_framems; }
 void SetFrameStepMs(int ms) { g_framems = ms; }
 int CountFrame() { return ++g_frames; }
 
-int32_t MeasureElapsed() {
-    const int64_t now = ReadClock();
-    int32_t elapsed;
-    if (g_clock.useqpc)
-        elapsed = CounterElapsedMs(now, g_clock.clockbase, g_clock.qpcfreq);
-    else
-        elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) -
-                                       static_cast<uint32_t>(g_clock.clockbase));
-    // A second reading: the moment between the two is not counted.
-    g_clock.clockbase = ReadClock();
-    return elapsed;
+int32_t MeasureElapsed() { return TakeElapsedMs(&g_clock, ReadClock()); }
+
+int32_t TakeElapsedMs(FrameClock* clock, int64_t now) {
+    const int64_t base = clock->clockbase;
+    // One reading a frame: this frame's end is the next frame's start, so no moment between
+    // two readings goes uncounted.
+    clock->clockbase = now;
+    if (!clock->useqpc) {
+        clock->part = 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(base));
+    }
+    if (clock->qpcfreq <= 0) {
+        clock->part = 0;
+        return 0;
+    }
+    // In thousandths of a count, so that the millisecond's fraction carries exactly.
+    const __int128 span = static_cast<__int128>(now - base) * 1000 + clock->part;
+    const __int128 ms = span / clock->qpcfreq;
+    if (ms > INT32_MAX || ms < INT32_MIN) {
+        clock->part = 0;
+        return ms > 0 ? INT32_MAX : INT32_MIN;
+    }
+    clock->part = static_cast<int64_t>(span - ms * clock->qpcfreq);
+    return static_cast<int32_t>(ms);
 }
 
 int32_t AccumulateTicks(int32_t* tickacc, int32_t elapsed, int32_t ticklen) {
@@ -57,11 +65,8 @@ int32_t AccumulateTicks(int32_t* tickacc, int32_t elapsed, int32_t ticklen) {
 int32_t WorldTicks(int32_t newticks, int32_t stagestate) { return stagestate > 99 ? 0 : newticks; }
 
 int32_t CounterElapsedMs(int64_t now, int64_t base, int64_t frequency) {
-    if (frequency <= 0) return 0;
-    const __int128 ms = static_cast<__int128>(now - base) * 1000 / frequency;
-    if (ms > INT32_MAX) return INT32_MAX;
-    if (ms < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(ms);
+    FrameClock c{1, frequency, base, 0};
+    return TakeElapsedMs(&c, now);
 }
 
 void ChooseFrameClock() {
@@ -72,6 +77,9 @@ void ChooseFrameClock() {
     g_frames = 0;
 }
 
-void ResetFrameClock() { g_clock.clockbase = ReadClock(); }
+void ResetFrameClock() {
+    g_clock.clockbase = ReadClock();
+    g_clock.part = 0;
+}
 
 void ZeroTotalTicks() { g_timing.totalticks = 0; }

@@ -236,8 +236,10 @@ void Macro(Writer& out, char m, const Subject& s, int language) {
             return out.Format(language == 0 ? "%d" : "%%%d", a.schedule);
         case 'r':
             if (!s.port) return;
+            // An arrival on the ground has given up its runway: the one it landed on.
             if ((a.strip & 0x1000) == 0)
-                return PlaceName(out, s.port->arrivals, kAirportRunways, a.runway - 1, 0);
+                return PlaceName(out, s.port->arrivals, kAirportRunways,
+                                 (a.runway != 0 ? a.runway : a.landed) - 1, 0);
             return PlaceName(out, s.port->departures, kAirportRunways, a.choice - 1, 0);
         case 's': {
             if (!s.o) return;

@@ -516,6 +516,7 @@ void AddStripMemo(int slot, const char* text) {
         moved = true;
     }
     DrawMemoArea(s, Side(a->strip), moved);
+    GameTrace("memo %d %s", slot, cut);
 }
 
 void SetStripRunwayMemo(int slot, int n) {

@@ -133,8 +133,9 @@ LRESULT CALLBACK ViewWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         case WM_CLOSE:
             // Closing the floating view would leave the engine drawing into a destroyed
-            // window: it asks what the main window's close box asks.
-            ConfirmClose(GetMainWindow());
+            // window: it asks what the main window's close box asks, and like that close box
+            // nothing while the main window is disabled (its question is up already).
+            if (IsWindowEnabled(GetMainWindow())) ConfirmClose(GetMainWindow());
             return 0;
         case WM_WINDOWPOSCHANGING: {
             auto* pos = reinterpret_cast<WINDOWPOS*>(lp);

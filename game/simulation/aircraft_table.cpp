@@ -33,6 +33,7 @@ void ClearRoute(AircraftRecord& a) {
     for (RouteName& r : a.routenames) r.name[0] = 0;
     for (ApproachEntry& e : a.approachtab) e.name[0] = 0;
     a.runway = 0;
+    a.landed = 0;
     a.mark = 0;
     a.windcheck = 0;
     a.sidgroup = 0;

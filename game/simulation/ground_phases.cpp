@@ -228,7 +228,7 @@ void DirectToPoint(Tick& t) {
         o.speed = 0;
         o.state = 0;
         o.angle.x = 0;
-        a.runway = 0;
+        GiveUpRunway(a);
         o.pos.y = a.ground;
     }
     TurnAndMove(t.slot);

@@ -99,7 +99,7 @@ void Landing(Tick& t, bool special) {
             calls.groundEvent(t.slot, IsRainStage() ? 2 : 1);
             calls.playEffectWave("SE\\bslip.wav", &o.pos);
             o.state = 0;
-            a.runway = 0;
+            GiveUpRunway(a);
             if (special) NoseUp(a) = a.subchoice == 0 ? 100.0 : a.subchoice == 1 ? 30.0 : 15.0;
         }
         if (NoseUp(a) >= 0) {

@@ -41,6 +41,11 @@ inline bool OnGround(const ObjectRecord& o, const AircraftRecord& a) {
 }
 // The nose-up angle of the take-off and landing phases lives in the `velocity` word x.
 inline double& NoseUp(AircraftRecord& a) { return a.velocity.x; }
+// On the ground the arrival runway is given up; the radio still names the one it landed on.
+inline void GiveUpRunway(AircraftRecord& a) {
+    if (a.runway != 0) a.landed = a.runway;
+    a.runway = 0;
+}
 // The night lights of the scenario.
 bool Night();
 // The rotation of a take-off roll: above `rotate` the nose goes up by 0.2 a tick to 10 (the

@@ -177,6 +177,7 @@ struct AircraftRecord {
     int32_t subchoice;
     int32_t timer;
     int32_t runway;  // arrival runway index + 1; 0 none
+    int32_t landed;  // the arrival runway (index + 1) of the last touchdown, which clears `runway`
     int32_t spot;    // 0-based spot, -1 none
     int32_t place;
     int32_t mark;

@@ -1,5 +1,6 @@
 // The stage timetable: the game clock, the records that come due, the retry queue of creations
 // that had to wait, and the stage's end by time.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,9 @@ int g_pos = 0;  // byte offset into the timetable; -1 once it stopped for good
 
 constexpr int kTicksPerMinute = 600;
 constexpr char kRunwaysClosed[] = "000000000000000";
+
+constexpr int kWindSpeedMax = 99;
+constexpr int kWindNumberMax = 9999;
 
 // The clock hands stand on the row 8 below the strip board's top.
 constexpr int kClockRow = 8;
@@ -60,6 +64,13 @@ void StopTimetable(int at, const char* why) {
     std::snprintf(text, sizeof text, "タイムテーブル(%X番地)%s。\nタイムテーブルを止めます。", at,
                   why);
     MessageBoxA(GetMainWindow(), text, "Wynmoor２の警告", MB_SETFOREGROUND);
+}
+
+// A direction of the compass: 0-360 as it stands (360 is north on the radio), any other
+// value turned into 0-359.
+int32_t CompassDegrees(int32_t d) {
+    if (d >= 0 && d <= 360) return d;
+    return static_cast<int32_t>((int64_t(d) % 360 + 360) % 360);
 }
 
 bool TakeMinute(GameClock* c) {
@@ -148,9 +159,11 @@ void Execute(Pass pass) {
                 break;
             }
             case TT_WIND:
-                g_weather.winddir = Word(t, at + 8);
-                g_weather.windspeed = Word(t, at + 12);
-                g_weather.pressure = Word(t, at + 16);
+                // Each within its use: a compass direction, a speed of the indicator's two
+                // digits, the radio's four-digit number.
+                g_weather.winddir = CompassDegrees(Word(t, at + 8));
+                g_weather.windspeed = std::clamp(Word(t, at + 12), 0, kWindSpeedMax);
+                g_weather.pressure = std::clamp(Word(t, at + 16), 0, kWindNumberMax);
                 break;
             case TT_RUNWAYS: {
                 wyn::ByteReader r(t.bytes + at + 8, 32);

@@ -33,5 +33,6 @@ int NxlVfs_FindEntry(const tagVFHEAD* head, const BYTE* dir, size_t dirSize, int
 // handle inheritable). Returns the handle positioned at the data, or NULL.
 HANDLE NxlVfs_OpenHandle(LPCSTR path, const NxlVfsRule* rule, DWORD share, BOOL inherit,
                          tagVFENTRY* entry);
-// The same through OpenFile; returns HFILE_ERROR on failure.
+// The same through OpenFile; returns HFILE_ERROR on failure. A plain file past 2 GB, which
+// the OpenFile calls cannot reach, fails with the last error ERROR_FILE_TOO_LARGE.
 HFILE NxlVfs_OpenHFile(LPCSTR path, const NxlVfsRule* rule, tagVFENTRY* entry);

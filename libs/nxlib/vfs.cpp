@@ -107,6 +107,8 @@ typename Io::File OpenThrough(const Io& io, LPCSTR path, const NxlVfsRule* rule,
         DWORD size = io.size(f);
         if (size == INVALID_FILE_SIZE) {
             io.close(f);
+            // The file is there: say why it is not opened, for a caller that reports it.
+            SetLastError(ERROR_FILE_TOO_LARGE);
             return io.none();
         }
         const char* base = named ? name : path;

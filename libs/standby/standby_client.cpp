@@ -37,6 +37,19 @@ bool WaitUpTo(DWORD ms, Found found) {
 
 HWND FindStandBy() { return FindWindowA(STANDBY_CLASS, nullptr); }
 
+// The stand-by program this process started last (0 none): only its window takes this
+// process's STANDBY_RUN. One left from an earlier hand-over that outlived the start would launch
+// its own, old command.
+DWORD g_started = 0;
+constexpr DWORD kNoProgram = ~DWORD{0};  // the last start started none: no window is ours
+
+HWND FindOurs() {
+    HWND h = FindStandBy();
+    DWORD pid = 0;
+    if (h && g_started && (!GetWindowThreadProcessId(h, &pid) || pid != g_started)) return nullptr;
+    return h;
+}
+
 void Report(const char* japanese, const char* english) {
     MessageBoxA(nullptr, StandBy_IsJapanese() ? japanese : english, "standby", MB_OK | MB_ICONSTOP);
 }
@@ -101,14 +114,21 @@ int StandBy_Start(const char* program, const char* arguments) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        g_started = kNoProgram;
         return 0;
+    }
     CloseHandle(pi.hThread);
+    g_started = pi.dwProcessId;
+    // Only the window of the program started here counts: one left from an earlier hand-over
+    // that has not closed yet would take the STANDBY_RUN meant for this one and launch its own
+    // command, while this program ends at once beside it.
+    const auto ours = [] { return FindOurs() != nullptr; };
     bool found = false;
     for (;;) {
-        if ((found = FindStandBy() != nullptr)) break;
+        if ((found = ours())) break;
         if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
-            found = FindStandBy() != nullptr;
+            found = ours();
             break;
         }
         Pump();
@@ -118,9 +138,9 @@ int StandBy_Start(const char* program, const char* arguments) {
 }
 
 int StandBy_Send(int look) {
-    HWND h = FindStandBy();
+    HWND h = FindOurs();
     if (!h && look != STANDBY_LOOK_ONCE)
-        WaitUpTo(kWaitMs, [&h] { return (h = FindStandBy()) != nullptr; });
+        WaitUpTo(kWaitMs, [&h] { return (h = FindOurs()) != nullptr; });
     if (!h) return 0;
     SendMessageA(h, WM_COMMAND, STANDBY_RUN_ID, STANDBY_RUN_ID);
     return 1;

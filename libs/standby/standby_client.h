@@ -43,8 +43,10 @@ int StandBy_CutsBack(const char* program, const char* arguments);
 int StandBy_Start(const char* program, const char* arguments);
 
 // Sends STANDBY_RUN to the stand-by window, waiting up to 3000 ms for it to appear (or looking
-// once). The send returns after the stand-by window has launched its program and that program
-// owns a window (or the stand-by window gave up waiting for it). Returns 1 when sent, else 0.
+// once). After a StandBy_Start of this process only the window of the program that start
+// started counts: one left from an earlier hand-over is not sent to. The send returns after the
+// stand-by window has launched its program and that program owns a window (or the stand-by window
+// gave up waiting for it). Returns 1 when sent, else 0.
 int StandBy_Send(int look = STANDBY_LOOK_WAIT);
 
 // Sends WM_CLOSE to the stand-by window. Returns 1 when there was one, else 0.

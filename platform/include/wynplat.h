@@ -114,9 +114,13 @@ WINBASEAPI void WynPlat_SetCpuProbe(WynCpuProbe probe);
 // Reads of an ini file keep one parsed copy of it, used while the file's identity, size and
 // modification time are unchanged and dropped by every write of this process; a file over
 // 1 MB is refused (the platform's message, once for each state of the file) and reads give
-// the defaults. Writes replace the whole file at once (written beside it as ".<name>.part",
-// then renamed over); such a file that a killed write left is removed by the next write in
-// its folder.
+// the defaults, as they do for a pipe or a device at the file's path. Writes replace the whole
+// file at once (written beside it into a new hidden ".<name>.<n>.part" of the writer's own,
+// then renamed over); such a file of the user that a killed write left is removed by the next
+// write in its folder. A write follows a link only when it is the user's own or the owner's of
+// the folder that holds it, and refuses (FALSE, ERROR_ACCESS_DENIED) to change a read-only
+// file, a pipe or a device, and, in a sticky folder, a file of neither the user nor the folder's
+// owner.
 // One key of a group that WynPlat_WritePrivateProfileKeys writes.
 typedef struct WynIniKey {
     LPCSTR section;  // never NULL
@@ -131,6 +135,24 @@ typedef struct WynIniKey {
 // the file as it was (ERROR_INVALID_PARAMETER for a negative count, no array or a NULL section).
 // One call is one write for the test fault below.
 WINBASEAPI BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR file);
+// A condition that holds back the first `guarded` keys of a group: they are written only when
+// the number stored at `section` `key` (read as GetPrivateProfileIntA reads it, 0 when there is
+// none) is below `value`, compared unsigned. A record that must only ever grow (a high score)
+// is kept so against other programs writing it at the same time.
+typedef struct WynIniBelow {
+    LPCSTR section;
+    LPCSTR key;
+    UINT value;
+    int guarded;
+} WynIniBelow;
+// WynPlat_WritePrivateProfileKeys with the condition `below` (NULL: none) looked at in the file
+// as the write finds it, under the folder's lock that every writer of the programs of the set
+// takes for its read-modify-write: no other write comes between the look and the write. The
+// keys after the guarded ones are written in any case. `*met` (may be NULL) is TRUE when the
+// guarded keys went in (FALSE when the write failed). ERROR_INVALID_PARAMETER also for a
+// condition without its section or key or guarding more keys than the group has.
+WINBASEAPI BOOL WynPlat_WritePrivateProfileKeysIf(const WynIniKey* keys, int count,
+                                                  const WynIniBelow* below, BOOL* met, LPCSTR file);
 // How many times a read parsed a file, in this process.
 WINBASEAPI long WynPlat_IniParseCount(void);
 // Makes the n-th ini file write from now on (1: the next; 0: none) fail part-way: half its
@@ -144,6 +166,13 @@ WINBASEAPI void WynPlat_SetIniWriteFault(int n, int kill);
 // can be made and written. When not, shows one box naming the folder and the reason and
 // returns 0: the programs of the set meet there and refuse to run without it.
 WINBASEAPI int WynPlat_CheckRuntimeDir(void);
+
+// ---- the display ----
+// Chooses the display backend now. A display named by DISPLAY or WAYLAND_DISPLAY must show
+// windows: when no window system (x11 or wayland) can be opened there, one line on stderr
+// names the display and the reason, and 0 is returned, so that the program ends rather than
+// running unseen. Without a display named the programs run headless, as before.
+WINBASEAPI int WynPlat_CheckDisplay(void);
 
 // ---- message boxes ----
 // Headless boxes are logged (caption and text in UTF-8 on stderr, and to WYN_MSGBOX_LOG) and
@@ -184,6 +213,13 @@ WINBASEAPI int WynPlat_LoadReplay(const char* path);
 WINBASEAPI int WynPlat_ReplayScript(const char* text);
 // Events still waiting to be fed in.
 WINBASEAPI int WynPlat_PendingReplay(void);
+// 1 when this program has input to replay: events waiting, or a replay file of its own
+// (WYN_REPLAY as it was given, "%p" and "%n" made its own) not read yet because no window was
+// made so far; else 0.
+WINBASEAPI int WynPlat_HasReplay(void);
+// 1 when the display is headless (WYN_HEADLESS, WYN_BACKEND=headless, or no display to show the
+// windows on): nobody sees the windows or gives the program input but its replay.
+WINBASEAPI int WynPlat_IsHeadless(void);
 
 // ---- text code pages ----
 // The code page of the texts drawn through `hdc` (932 Shift-JIS, 950 Big5; 0: from the

@@ -10,7 +10,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <wynplat.h>
 
 #include "standby_client.h"
 
@@ -47,15 +52,18 @@ int CheckLanguage() { return StandBy_IsJapanese(); }
 
 // Posted by the watch below; nothing else sends it. wParam tells why.
 constexpr UINT kWakeMessage = WM_APP + 0x86;
-constexpr WPARAM kWakeWaitOver = 0;      // the wait after a hand-over is over
-constexpr WPARAM kWakeStarterEnded = 1;  // the program that started this one has ended
+constexpr WPARAM kWakeWaitOver = 0;       // the wait after a hand-over is over
+constexpr WPARAM kWakeStarterEnded = 1;   // the program that started this one has ended
+constexpr WPARAM kWakeLaunchedEnded = 2;  // the program launched last has ended
 
 struct Watch {
     HWND window = nullptr;
-    pid_t starter = 0;  // the program that started this one: its parent
+    pid_t starter = 0;               // the program that started this one: its parent
+    std::atomic<pid_t> launched{0};  // the program launched last
     std::atomic<bool> handedOver{false};
     std::atomic<DWORD> since{0};  // the end of the last hand-over
-    int stop[2] = {-1, -1};       // a pipe: a byte in it ends the watch at once
+    std::atomic<unsigned> looks{0}, wakes{0};
+    int stop[2] = {-1, -1};  // a pipe: a byte in it ends the watch at once
     pthread_t thread{};
     bool running = false;
 };
@@ -63,6 +71,34 @@ Watch g_watch;
 
 // Whether the program that started this one has ended: this one then has another parent.
 bool StarterEnded() { return getppid() != g_watch.starter; }
+
+// Whether `pid`, a program this one launched, has ended: it is gone or a zombie, or the number
+// is another's (not this program's child) by now.
+bool ChildEnded(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return true;
+    char buf[512];
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    const char* paren = std::strrchr(buf, ')');
+    char state = 0;
+    int parent = 0;
+    return !paren || std::sscanf(paren + 1, " %c %d", &state, &parent) != 2 || state == 'Z' ||
+           parent != getpid();
+}
+
+bool LaunchedEnded() {
+    const pid_t pid = g_watch.launched.load();
+    return pid && ChildEnded(pid);
+}
+
+void Wake(WPARAM why) {
+    PostMessageA(g_watch.window, kWakeMessage, why, 0);
+    ++g_watch.wakes;
+}
 
 // Whether the wait after the last hand-over, kHandOverWaitMs of the process clock from its end,
 // is over.
@@ -73,12 +109,15 @@ bool WaitOver() {
 
 // The window looks at the time only when a message arrives, and a hidden one gets none: this
 // watch looks every 50 ms of real time and wakes the message loop once the program that
-// started the window has ended (the hand-over it owes can no longer come) and, after a
-// hand-over, while its wait is over. A timer would set a deadline on the clock, which on the
-// virtual clock moves time on at once while the window waits for another program.
+// started the window has ended (the hand-over it owes can no longer come), once the program it
+// launched has ended (nothing is left that would close it) and, after a hand-over, while its
+// wait is over. A timer would set a deadline on the clock, which on the virtual clock moves
+// time on at once while the window waits for another program; and on the virtual clock a
+// window waiting with no message takes no time, so its wait after a hand-over could not end.
 void* WatchClock(void*) {
     pollfd p{g_watch.stop[0], POLLIN, 0};
     bool starterTold = false;
+    pid_t launchedTold = 0;
     for (;;) {
         const int r = poll(&p, 1, 50);
         if (r > 0 || (r < 0 && errno != EINTR)) return nullptr;
@@ -86,15 +125,24 @@ void* WatchClock(void*) {
         // ahead of it in the queue.
         if (!starterTold && StarterEnded()) {
             starterTold = true;
-            PostMessageA(g_watch.window, kWakeMessage, kWakeStarterEnded, 0);
+            Wake(kWakeStarterEnded);
         }
-        if (WaitOver()) PostMessageA(g_watch.window, kWakeMessage, kWakeWaitOver, 0);
+        const pid_t launched = g_watch.launched.load();
+        if (launched && launched != launchedTold && LaunchedEnded()) {
+            launchedTold = launched;
+            Wake(kWakeLaunchedEnded);
+        }
+        if (WaitOver()) Wake(kWakeWaitOver);
+        ++g_watch.looks;
     }
 }
 
 void StartWatch(HWND window) {
     g_watch.window = window;
     g_watch.handedOver = false;
+    g_watch.launched = 0;
+    g_watch.looks = 0;
+    g_watch.wakes = 0;
     g_watch.running = pipe2(g_watch.stop, O_CLOEXEC) == 0 &&
                       pthread_create(&g_watch.thread, nullptr, WatchClock, nullptr) == 0;
 }
@@ -138,6 +186,25 @@ BOOL CALLBACK EnumThreadWndProc(HWND h, LPARAM) {
     return FALSE;
 }
 
+// The environment of the program launched: this one's. But on the virtual clock, which serves
+// replays, a program that has nothing to replay (no replay named for each program is left
+// here: one named without "%p" or "%n" was its first program's alone) is the player's: on a
+// desktop it runs on the real clock, where it waits for the player as it would in any run,
+// instead of polling for input as fast as the machine goes. Headless nobody can answer it
+// either way: it keeps the clock of the set.
+std::vector<char> LaunchEnvironment() {
+    std::vector<char> block;
+    if (!WynPlat_IsVirtualClock() || WynPlat_IsHeadless() || std::getenv("WYN_REPLAY"))
+        return block;
+    static const char kClock[] = "WYN_CLOCK=";
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, kClock, sizeof kClock - 1) == 0) continue;
+        block.insert(block.end(), *e, *e + std::strlen(*e) + 1);
+    }
+    block.push_back('\0');
+    return block;
+}
+
 BOOL RunExec(const char* line) {
     standby::CommandSplit s = standby::SplitCommand(line);
     if (s.program.empty()) return FALSE;
@@ -147,9 +214,11 @@ BOOL RunExec(const char* line) {
     si.wShowWindow = SW_SHOWDEFAULT;
     PROCESS_INFORMATION pi{};
     std::string arguments = s.arguments;
+    std::vector<char> environment = LaunchEnvironment();
     BOOL ok = CreateProcessA(s.program.c_str(), arguments.data(), nullptr, nullptr, FALSE, 0,
-                             nullptr, nullptr, &si, &pi);
+                             environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi);
     if (!ok) return FALSE;
+    g_watch.launched = static_cast<pid_t>(pi.dwProcessId);
     // Bounded, so that a program that never opens a window (or waits for the sender of
     // STANDBY_RUN to go first) cannot hold the stand-by window and its sender for ever. The
     // wait sleeps on the started process, so it ends early when that program ends.
@@ -230,7 +299,8 @@ LRESULT CALLBACK WndProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             g_watch.handedOver = true;
             InvalidateRect(h, nullptr, FALSE);
             UpdateWindow(h);
-            if (g_retired) DestroyWindow(h);
+            // The launched program may have ended already, its wake taken during the wait.
+            if (g_retired || LaunchedEnded()) DestroyWindow(h);
             return 0;
         default:
             return DefWindowProcA(h, message, wParam, lParam);
@@ -260,6 +330,13 @@ void ReportTooLong() {
 }
 
 }  // namespace
+
+namespace standby {
+
+unsigned WatchLooks() { return g_watch.looks.load(); }
+unsigned WatchWakes() { return g_watch.wakes.load(); }
+
+}  // namespace standby
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
     // Taken first: the starter waits for the window, so it is still there.
@@ -324,6 +401,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
             // to cover. While it runs the window waits, however long its player takes.
             if (msg.wParam == kWakeStarterEnded) {
                 if (!g_launched && !g_launching) DestroyWindow(g_window);
+                continue;
+            }
+            // The program it launched has ended without closing it (it ended at once, or
+            // failed): nothing is left that would.
+            if (msg.wParam == kWakeLaunchedEnded) {
+                if (g_launched && !g_launching) DestroyWindow(g_window);
                 continue;
             }
             // A wake from before the last hand-over: its wait is not over.

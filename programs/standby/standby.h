@@ -22,6 +22,12 @@ struct CommandSplit {
     std::string arguments;  // from the cut on, with its leading blank
 };
 
+// The watch that wakes the window when no message comes (its starter's end, the end of the
+// program it launched, the end of the wait after a hand-over): how often it has looked, every
+// 50 ms of real time, and how many wakes it has posted. For tests.
+unsigned WatchLooks();
+unsigned WatchWakes();
+
 // Cuts a stand-by command line into the program and its argument tail where
 // StandBy_CommandCut says (program paths may hold blanks, arguments at most one). ".exe" is
 // added to the program when the whole line has no '.'.

@@ -4,7 +4,9 @@
 // video, key states). Its window procedure turns input into system variables, asks before the
 // main screen closes, ends the tasks and answers the error boxes' questions. At exit it tells
 // a waiting stand-by window to launch its program.
+#include <unistd.h>
 #include <windows.h>
+#include <wynplat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -359,6 +361,17 @@ void RegisterClasses(HINSTANCE instance) {
     }
 }
 
+// Whether the front-end was handed over to where nobody can answer it: the stand-by window
+// started it (it still stands, waiting for this program's window), headless, with nothing to
+// replay. Its menu would wait for a player for ever.
+bool NobodyCanAnswer() {
+    if (!WynPlat_IsHeadless() || WynPlat_HasReplay()) return false;
+    DWORD starter = 0;
+    HWND standby = FindWindowA("STANDBY", nullptr);
+    return standby && GetWindowThreadProcessId(standby, &starter) &&
+           starter == static_cast<DWORD>(getppid());
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int) {
@@ -370,6 +383,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
             BringWindowToTop(first);
         }
         return -1;
+    }
+    if (NobodyCanAnswer()) {
+        std::fprintf(stderr,
+                     "vsk33: headless with nothing to replay, nobody can answer the front-end the "
+                     "stand-by window handed over to: it ends\n");
+        return 0;
     }
     g_ctx = VSKVAL_Create(instance);
     if (!g_ctx) return 0;

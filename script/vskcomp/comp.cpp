@@ -11,8 +11,8 @@ void Hand(tagCOMPBLOCK* job) {
     job->newsize = 0;
 }
 
-// Runs of pass 1 that may still expand before the compile gives up: a macro that contains
-// its own name would expand for ever.
+// Runs of pass 1 that may expand; the run after them must expand nothing. A macro that
+// contains its own name would expand for ever. Includes 64 files deep take 64 runs.
 constexpr int kMaxRuns = 64;
 
 }  // namespace
@@ -21,16 +21,15 @@ int WINAPI VSKCOMP_Comp(tagCOMPBLOCK* job) {
     if (!job) return 0;
     // What an earlier compile left (it may have stopped between runs) is not this one's.
     vskcomp::EndExpansion();
-    for (int run = 0;; ++run) {
-        if (run == kMaxRuns) {
-            vskcomp::EndExpansion();
-            vskcomp::S().pass = 1;
-            return vskcomp::Fail(VSKCOMP_ERR_EXPANSION, vskcomp::S().expandedAt);
-        }
+    for (int run = 1;; ++run) {
         int expansions = VSKCOMP_Pass1(job);
         if (expansions < 0) return 0;
         Hand(job);
         if (expansions == 0) break;
+        if (run > kMaxRuns) {
+            vskcomp::EndExpansion();
+            return vskcomp::Fail(VSKCOMP_ERR_EXPANSION, vskcomp::S().expandedAt);
+        }
     }
     if (!VSKCOMP_Pass2(job)) return 0;
     Hand(job);

@@ -127,7 +127,9 @@ int DefineText(HWND hwnd, const BYTE* text, size_t size) {
             while (r.at() && r.at() != '\n' && r.at() != 0x1A) ++r.p;
             continue;
         }
-        if (c == 0 || c == 0x1A) return 1;
+        // A 0 byte with more text behind it is a bad command (an empty token) below: taken as
+        // the end, it would drop the definitions after it without a word.
+        if (c == 0x1A || (c == 0 && TextEndsAt(r.p, r.end))) return 1;
         std::string token;
         while (r.at() > ' ') token.push_back(char(*r.p++));
         bool define = lstrcmpiA(token.c_str(), "#define") == 0;

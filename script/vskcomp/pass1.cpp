@@ -15,11 +15,11 @@ namespace {
 bool IsControl(BYTE c) { return c < 0x20 && c != '\t'; }
 
 // Inserts a definition's text (a macro's, or an include file's contents) without its line
-// feeds, keeping 2048 bytes free behind it.
-bool Insert(Output& out, const BYTE* text, size_t n) {
+// feeds, keeping 2048 bytes free behind it. A text grown past `most` gives up.
+bool Insert(Output& out, const BYTE* text, size_t n, size_t most) {
     for (size_t i = 0; i < n; ++i)
         if (text[i] != '\n' && !out.byte(text[i])) return false;
-    if (out.pos() > kMaxText) return Fail(VSKCOMP_ERR_EXPANSION);
+    if (out.pos() > most) return Fail(VSKCOMP_ERR_EXPANSION);
     return out.room(2048);
 }
 
@@ -40,6 +40,7 @@ struct Mark {
 // by its own text in every run until the text limit, read from disk at every use.
 struct Expansion {
     const BYTE* text = nullptr;  // what the last run wrote, read by the next run of the compile
+    size_t most = 0;             // the longest text the runs may write
     std::vector<Mark> marks;     // of `text`
     std::vector<Origin> origins{{-1, std::string()}};
     std::map<std::string, std::vector<BYTE>> files;  // the include files read, by file name
@@ -71,12 +72,22 @@ void MarkOutput(std::vector<Mark>& marks, size_t at, int origin) {
     if ((marks.empty() ? 0 : marks.back().origin) != origin) marks.push_back({at, origin});
 }
 
-// The origin of `file` inserted into text of `parent`; -1 when the file is `parent` or one of
-// the files it lies in.
-int IncludeOrigin(int parent, const std::string& file) {
+// The origin of `file` inserted into text of `parent`; 0 (after the error) when the file is
+// `parent` or one of the files it lies in, or when it would lie more than kMaxIncludeDepth
+// files deep.
+int IncludeOrigin(int parent, const std::string& file, const char* named) {
     std::vector<Origin>& origins = E().origins;
-    for (int o = parent; o > 0; o = origins[o].parent)
-        if (origins[o].file == file) return -1;
+    int depth = 1;
+    for (int o = parent; o > 0; o = origins[o].parent, ++depth) {
+        if (origins[o].file != file) continue;
+        S().file = named;
+        Fail(VSKCOMP_ERR_SELFINCLUDE);
+        return 0;
+    }
+    if (depth > kMaxIncludeDepth) {
+        Fail(VSKCOMP_ERR_INCLUDEDEPTH);
+        return 0;
+    }
     for (size_t o = 1; o < origins.size(); ++o)
         if (origins[o].parent == parent && origins[o].file == file) return int(o);
     origins.push_back({parent, file});
@@ -105,7 +116,9 @@ int Expand(tagCOMPBLOCK* job, Output& out, int origin, std::vector<Mark>& marks)
         size_t n = std::strlen(m.name);
         if (!n || !At(job, m.name, n)) continue;
         job->lpold += n;
-        return Insert(out, reinterpret_cast<const BYTE*>(m.text), std::strlen(m.text)) ? 1 : -1;
+        return Insert(out, reinterpret_cast<const BYTE*>(m.text), std::strlen(m.text), E().most)
+                   ? 1
+                   : -1;
     }
     for (const Definition& inc : Includes()) {
         if (BYTE(inc.name[0]) != first) continue;
@@ -113,20 +126,22 @@ int Expand(tagCOMPBLOCK* job, Output& out, int origin, std::vector<Mark>& marks)
         if (!n || !At(job, inc.name, n)) continue;
         std::string file = inc.text;
         vsk::UpperInPlace(file.data());
-        int inner = IncludeOrigin(origin, file);
-        if (inner < 0) {
-            S().file = inc.text;
-            Fail(VSKCOMP_ERR_SELFINCLUDE);
-            return -1;
-        }
-        job->lpold += n;
+        int inner = IncludeOrigin(origin, file, inc.text);
+        if (!inner) return -1;
         const std::vector<BYTE>* text = IncludeText(job->hwnd, inc, file);
         if (!text) {
             Fail(0);  // no error line: the file library has shown why
             return -1;
         }
+        // A 0 or an end mark inside the file would end the whole text in the next run, and
+        // what follows the include would be lost without a word.
+        if (std::any_of(text->begin(), text->end(), [](BYTE c) { return c == 0 || c == 0x1A; })) {
+            Fail(VSKCOMP_ERR_CONTROL);
+            return -1;
+        }
+        job->lpold += n;
         MarkOutput(marks, out.pos(), inner);
-        return Insert(out, text->data(), text->size()) ? 1 : -1;
+        return Insert(out, text->data(), text->size(), E().most) ? 1 : -1;
     }
     return 0;
 }
@@ -163,7 +178,10 @@ using namespace vskcomp;
 int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job) {
     if (!job) return -1;
     // A run over text that another run wrote is the same compile's; any other text begins one.
-    if (!E().text || E().text != job->lpoldtop) EndExpansion();
+    if (!E().text || E().text != job->lpoldtop) {
+        EndExpansion();
+        E().most = size_t(job->oldsize) + kMaxGrowth;
+    }
     Origins origins(std::move(E().marks));
     std::vector<Mark> marks;
     E().text = nullptr;
@@ -174,7 +192,9 @@ int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job) {
         BYTE c = Peek(job);
         const int origin = origins.at(size_t(job->lpold - job->lpoldtop));
         MarkOutput(marks, out.pos(), origin);
-        if (c == 0 || c == 0x1A) {
+        if (c == 0 && !TextEndsAt(job->lpold, job->lpoldtop + job->oldsize)) {
+            going = Fail(VSKCOMP_ERR_CONTROL);
+        } else if (c == 0 || c == 0x1A) {
             if (!out.byte(0)) break;
             out.give(job);
             DropOld(job);

@@ -1,4 +1,5 @@
 // The compiler's state, its error texts and lines, and the output buffer of a pass.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@ const char* const kErrors[] = {
     "変数名が不正です。(16)",
     "マクロの展開が終わりません。",
     "インクルードファイル \"%s\" がそれ自身の中でインクルードされています。",
+    "インクルードの階層が64を越えています。",
 };
 
 }  // namespace
@@ -63,8 +65,10 @@ Output::~Output() { VSKTASK_FreeMemory(hwnd_, top_); }
 bool Output::room(size_t more) {
     if (!top_) return false;
     if (pos_ + more <= cap_) return true;
-    size_t cap = cap_;
-    while (pos_ + more > cap) cap += 4096;
+    // Growing by half again (not by a fixed step) keeps the copies of a large text linear in
+    // its size; the step stops short of the largest block the memory functions give.
+    constexpr size_t kLargestBlock = 0x7FFFFFFF;
+    size_t cap = std::max(pos_ + more, std::min(cap_ + cap_ / 2 + 4096, kLargestBlock));
     auto* bigger = static_cast<BYTE*>(VSKTASK_ResizeMemory(hwnd_, top_, cap));
     if (!bigger) return false;
     top_ = bigger;

@@ -172,7 +172,9 @@ typedef struct tagCOMPBLOCK {
 
 // Error codes, kept until the next pass begins (texts in VSKCOMP_MakeErrorMessage):
 #define VSKCOMP_ERR_DOUBLEBYTE 1  // a double-byte character outside a string (pass 1)
-#define VSKCOMP_ERR_CONTROL 2     // a control character (passes 1-2)
+// A control character (passes 1-2); also a 0 byte inside a source with more text behind it,
+// and a 0 or an end mark 0x1A inside an include file (before its final 0x1A).
+#define VSKCOMP_ERR_CONTROL 2
 #define VSKCOMP_ERR_BRACKETS 4    // brackets that do not pair; a missing "]"; nesting too deep
 #define VSKCOMP_ERR_LONGSTRING 6  // a string of more than 1000 bytes, or of more than 1000 units
 #define VSKCOMP_ERR_SEMICOLON 7   // a missing ";" or a character where an operator must stand
@@ -185,21 +187,26 @@ typedef struct tagCOMPBLOCK {
 #define VSKCOMP_ERR_VARIABLE 14   // a variable not introduced by "#" or "$"
 #define VSKCOMP_ERR_ELSE 15       // "ELSE" not followed by "{"
 #define VSKCOMP_ERR_INDEX 16      // a bad slot operand of "#" or "$"
-#define VSKCOMP_ERR_EXPANSION 17  // macros still expanding after 64 runs of pass 1
+#define VSKCOMP_ERR_EXPANSION 17  // macros still expanding in the 65th run of pass 1
 // An include used in text that came from its own file, directly or through other includes
 // (pass 1); the error line names the file.
 #define VSKCOMP_ERR_SELFINCLUDE 18
+// An include file more than 64 files deep below the source (pass 1).
+#define VSKCOMP_ERR_INCLUDEDEPTH 19
 
-// Runs pass 1 until a run expands nothing (at most 64 runs that expand; a run whose text would
-// pass 1 MiB also gives up with error 17), then passes 2 and 3. Brackets, and operands,
-// nested more than 200 deep are error 4. 1 compiled, 0 failed.
+// Runs pass 1 until a run expands nothing (64 runs that expand may be followed by one that
+// expands nothing; a 65th that expands, or a text grown 1 MiB beyond the source, gives up with
+// error 17), then passes 2 and 3. Brackets, and operands, nested more than 200 deep are
+// error 4. 1 compiled, 0 failed.
 VSKCOMP_API int WINAPI VSKCOMP_Comp(tagCOMPBLOCK* job);
 // One run of pass 1: drops blanks, tabs, carriage returns and "//" comments, keeps strings as
 // written, upper-cases a-z, replaces macro names (case-sensitive, at any position, first in
 // table order) by their texts and include names by their files' contents, without line feeds.
 // The runs of one compile (each run over the text the run before wrote) know which include
 // files each piece of text came from: an include met in text from its own file is error 18,
-// and each include file is read once. The number of expansions made, -1 on error.
+// one more than 64 files deep error 19, and each include file is read once. The text ends at
+// a 0 byte or an end mark 0x1A; a 0 byte followed by more than 0 bytes up to the end (or to
+// an end mark) is error 2. The number of expansions made, -1 on error.
 VSKCOMP_API int WINAPI VSKCOMP_Pass1(tagCOMPBLOCK* job);
 // Checks that brackets pair and strings close; the text is taken over unchanged. 1 or 0.
 VSKCOMP_API int WINAPI VSKCOMP_Pass2(tagCOMPBLOCK* job);
@@ -208,8 +215,9 @@ VSKCOMP_API int WINAPI VSKCOMP_Pass3(tagCOMPBLOCK* job);
 // Reads the definition file (a missing file is no error): "#define" and "#include" lines,
 // each with two fields enclosed in a delimiter character of the writer's choice (a name of up
 // to 31 characters, then a text of up to 99 or a file name of up to 63), and "//" comments.
-// Names are upper-cased; a name defined twice, a missing include file, a bad token, an
-// over-long or empty field, or a 201st definition of a table shows its message and gives 0.
+// Names are upper-cased; a name defined twice, a missing include file, a bad token (a 0 byte
+// with more text behind it among them), an over-long or empty field, or a 201st definition of
+// a table shows its message and gives 0.
 // The tables start with 15 built-in macros (NULL, TRUE, FALSE and the colours) and are kept
 // in descending name order, so that of two names one of which begins the other the longer is
 // tried first.

@@ -18,8 +18,11 @@ inline constexpr int kMaxDepth = 200;
 // The longest string literal, in units. The value library holds 999 units at most, so a
 // literal of 1000 compiles and is refused when it runs.
 inline constexpr size_t kMaxLiteral = 1000;
-// Pass 1 gives up when its text would grow past this (a macro that contains its own name).
-inline constexpr size_t kMaxText = size_t(1) << 20;
+// Pass 1 gives up when its text would grow this much beyond the source (a macro that
+// contains its own name).
+inline constexpr size_t kMaxGrowth = size_t(1) << 20;
+// Includes inside includes: the deepest an include file may lie below the source.
+inline constexpr int kMaxIncludeDepth = 64;
 
 // The state of the running pass.
 struct State {
@@ -37,7 +40,7 @@ bool Fail(int code);
 // Shows a message of the compiler.
 void Message(HWND hwnd, const char* format, ...);
 
-// The output of a pass: a task-library block that grows in steps of 4096 bytes.
+// The output of a pass: a task-library block that grows by half its size when it is full.
 class Output {
   public:
     Output(HWND hwnd, size_t initial);
@@ -68,6 +71,13 @@ inline BYTE Peek(const tagCOMPBLOCK* job, size_t k = 0) {
 }
 // Whether the text at the read position begins with `text` of `n` bytes.
 bool At(const tagCOMPBLOCK* job, const char* text, size_t n);
+// Whether a 0 byte at `at` ends a text that runs to `end`: nothing but 0 bytes follow it, up
+// to the end or to an end mark 0x1A. Any other 0 would cut the text short.
+inline bool TextEndsAt(const BYTE* at, const BYTE* end) {
+    for (; at < end && *at != 0x1A; ++at)
+        if (*at) return false;
+    return true;
+}
 // After a pass succeeded: frees the old buffer.
 void DropOld(tagCOMPBLOCK* job);
 

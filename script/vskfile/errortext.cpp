@@ -106,6 +106,9 @@ static_assert(std::size(kWording) == 0x59, "one wording per code 0x0000-0x0058")
 std::string ErrorText(DWORD code) {
     char head[16];
     std::snprintf(head, sizeof head, "0x%04X:", unsigned(code));
+    // A file past 2 GB, which the file calls cannot reach, is there: it must not read as
+    // missing.
+    if (code == ERROR_FILE_TOO_LARGE) return std::string(head) + "ファイルが大きすぎます。";
     return std::string(head) + (code < std::size(kWording) ? kWording[code] : "");
 }
 

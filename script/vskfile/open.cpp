@@ -203,8 +203,10 @@ void* WINAPI VSKFILE_TryReadBlock(HWND hwnd, LPCSTR name, int flag, int* opened)
     tagVFENTRY entry;
     DWORD code = 0;
     HFILE f = TryRead(Upper(name), &entry, &code);
-    if (opened) *opened = f ? 1 : 0;
-    if (!f) return nullptr;
+    // A file too large to read is there: the opening says so (and Cancel gives NULL).
+    bool there = f || code == ERROR_FILE_TOO_LARGE;
+    if (opened) *opened = there ? 1 : 0;
+    if (!f) return there ? VSKFILE_ReadBlock(hwnd, name, flag) : nullptr;
     Remember(f, Span{entry.offset, entry.size});
     return ReadWhole(hwnd, f, flag);
 }

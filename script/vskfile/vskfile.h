@@ -27,7 +27,8 @@
 // entry the opening fails even if the plain file exists; without an archive the plain file is
 // opened. While the opening fails a retry box shows "\"<NAME>\"\n<error text>", the error text
 // being "0x%04X:" and the system's wording of the error code (the code alone outside
-// 0x0000-0x0058); Cancel gives 0. OF_DELETE (0x200) deletes in one attempt (an error box on
+// 0x0000-0x0058, but for a plain file past 2 GB "0x00DF:ファイルが大きすぎます。"); Cancel
+// gives 0. OF_DELETE (0x200) deletes in one attempt (an error box on
 // failure, 0; a nonzero value on success). Any other mode goes to OpenFile with retry boxes.
 // A read handle stands at the first byte of the file's data.
 VSKFILE_API HFILE WINAPI VSKFILE_Open(HWND hwnd, LPCSTR name, UINT mode);
@@ -53,8 +54,9 @@ VSKFILE_API int WINAPI VSKFILE_Write(HWND hwnd, HFILE file, const void* buffer, 
 // 0x1A and 0x00 follow the data (so a text ends in its end mark and a 0).
 VSKFILE_API void* WINAPI VSKFILE_ReadBlock(HWND hwnd, LPCSTR name, int flag);
 // VSKFILE_ReadBlock for a file that may not be there: NULL without a box when the file does
-// not open (`*opened` 0); once it has opened, as VSKFILE_ReadBlock (`*opened` 1). One open
-// where asking VSKFILE_Exist first and reading afterwards would take two.
+// not open (`*opened` 0); once it has opened, or when it is there but too large to read (its
+// box then shows why), as VSKFILE_ReadBlock (`*opened` 1). One open where asking
+// VSKFILE_Exist first and reading afterwards would take two.
 VSKFILE_API void* WINAPI VSKFILE_TryReadBlock(HWND hwnd, LPCSTR name, int flag, int* opened);
 // Writes n bytes as a new file: 1 or 0.
 VSKFILE_API int WINAPI VSKFILE_WriteBlock(HWND hwnd, LPCSTR name, const void* buffer, DWORD n);

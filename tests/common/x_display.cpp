@@ -223,6 +223,30 @@ bool VirtualDisplay::AskToClose(unsigned long id) {
     return sent;
 }
 
+bool VirtualDisplay::PressKey(unsigned long id, const char* keysym) {
+    if (!x_) return false;
+    ::Display* d = X(x_);
+    const KeySym sym = XStringToKeysym(keysym);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    if (!code) return false;
+    bool sent = true;
+    for (const int type : {KeyPress, KeyRelease}) {
+        XEvent e;
+        std::memset(&e, 0, sizeof e);
+        e.xkey.type = type;
+        e.xkey.window = id;
+        e.xkey.root = DefaultRootWindow(d);
+        e.xkey.time = CurrentTime;
+        e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 1;
+        e.xkey.keycode = code;
+        e.xkey.same_screen = True;
+        sent =
+            XSendEvent(d, id, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e) && sent;
+    }
+    XFlush(d);
+    return sent;
+}
+
 std::string VirtualDisplay::Describe() {
     std::string text;
     for (const TopWindow& t : TopWindows())

@@ -1,7 +1,8 @@
 // A virtual X display of a test's own (Xvfb, on a display number the server picks, so that
 // tests running at once never share one), and what the test asks its X server: the top-level
 // windows as the server has them, the screen's pixels, and a window closed as a window manager
-// closes it. Xlib stays inside x_display.cpp: its macros would clash with the system's names.
+// closes it and a key pressed in a window. Xlib stays inside x_display.cpp: its macros would clash
+// with the system's names.
 #pragma once
 
 #include <sys/types.h>
@@ -43,6 +44,9 @@ class VirtualDisplay {
     bool Grab(int x, int y, int w, int h, Png* out);
     // Asks top-level window `id` to close, as a window manager does for its close box.
     bool AskToClose(unsigned long id);
+    // Sends window `id` a press and a release of the key named `keysym` ("Return", "Escape"),
+    // after every request sent before it, as the server delivers a key to the focused window.
+    bool PressKey(unsigned long id, const char* keysym);
     // One line per top-level window, for a failure's message.
     std::string Describe();
 

@@ -1,11 +1,14 @@
 // Signals end the programs of the set on a desktop as they do headless: SIGTERM (a kill, or
-// `timeout`) ends each program with the shell's code 143, and SIGINT to run.sh (Ctrl+C in its
-// terminal) ends every program of the set, then run.sh with 130. Real windows (the SDL backend)
-// on the display the test script provides; every wait is for an event, with a generous bound.
+// `timeout`) ends each program with the shell's code 143, SIGINT to run.sh (Ctrl+C in its
+// terminal) ends every program of the set, then run.sh with 130, and a game ended by a signal
+// makes run.sh return what a shell would, or 1 where run.sh cannot know the signal, never 0.
+// Real windows (the SDL backend) on the display the test script provides; every wait is for an
+// event, with a generous bound.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +133,74 @@ TEST_F(Signals, SigintToRunShEndsTheWholeSet) {
         << Diagnosis(err);
     for (int pid : processlog::StartedPids(ReadText(run + "/process.log")))
         EXPECT_FALSE(processlog::Running(pid)) << "process " << pid << Diagnosis(err);
+}
+
+// The process of the game: run.sh's own child when it started the game, else a program the set
+// started (the process log names it).
+int GamePid(pid_t sh, const std::string& log) {
+    const std::vector<int> started = processlog::StartedPids(log);
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadText(e.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos ||
+            stat.substr(open + 1, close - open - 1) != "wyntower")
+            continue;
+        const int pid = std::stoi(name);
+        const int parent = std::atoi(stat.c_str() + close + 4);
+        if (parent == sh || std::find(started.begin(), started.end(), pid) != started.end())
+            return pid;
+    }
+    return 0;
+}
+
+// The game ended by SIGTERM or SIGKILL while it plays, the last program of the set: run.sh
+// returns the shell's code when it started the game itself (it waits for its own child), and 1
+// when the front-end handed over to the game (another program's child, whose signal it cannot
+// know); never 0, as if the game had ended well.
+TEST_F(Signals, RunShDoesNotReturn0ForAGameEndedByASignal) {
+    const std::string repo = run + "/repo";
+    MakeRunShClone(WYN_SOURCE_DIR "/run.sh", repo, run);
+    // The front-end's Start row, its START box answered: the stand-by window starts the game.
+    std::ofstream(run + "/vsk33.replay") << "1500 key RETURN\n";
+    struct Case {
+        const char* main;
+        int signal;
+        int code;
+    };
+    const Case cases[] = {
+        {"wyntower", SIGTERM, 128 + SIGTERM},
+        {"wyntower", SIGKILL, 128 + SIGKILL},
+        {"vsk33", SIGTERM, 1},
+        {"vsk33", SIGKILL, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string("run.sh starting ") + c.main + ", the game ended by " +
+                                 (c.signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        SCOPED_TRACE(what);
+        for (const char* old : {"/process.log", "/wyntower-00001.png"}) fs::remove(run + old);
+        std::map<std::string, std::string> env = Desktop();
+        env["WYN_MAIN"] = c.main;
+        env["WYN_MSGBOX_ANSWERS"] = "1";
+        env["WYN_REPLAY"] = run + "/%p.replay";
+        env["WYN_SCREENSHOT"] = run + "/%p.png";
+        env["WYN_SCREENSHOT_PAINT"] = "1";
+        const std::string err = run + "/run.err";
+        const pid_t sh = children.Start({"/bin/bash", repo + "/run.sh"}, env, run, err);
+        ASSERT_NE(sh, 0);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(run + "/wyntower-00001.png"); },
+                            static_cast<int>(BoundMs(120))))
+            << "the game did not show" << Diagnosis(err);
+        const int game = GamePid(sh, ReadText(run + "/process.log"));
+        ASSERT_NE(game, 0) << Diagnosis(err);
+        ASSERT_EQ(kill(game, c.signal), 0);
+        EXPECT_EQ(children.WaitShellCode(sh, static_cast<int>(BoundMs(60))), c.code)
+            << Diagnosis(err);
+        for (int pid : processlog::StartedPids(ReadText(run + "/process.log")))
+            EXPECT_FALSE(processlog::Running(pid)) << "process " << pid << Diagnosis(err);
+        TearDown();
+    }
 }
 
 }  // namespace

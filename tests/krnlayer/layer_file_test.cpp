@@ -182,6 +182,7 @@ TEST_F(LayerCase, TextCutShortIsRefusedWithNothingRead) {
         {"inside a string", "Layer{ Name{ \"Tower", 0},
         {"a string never closed, braces after it", "Layer{ Name{ \"Tower } }", 0},
         {"a block left open after a whole one", "Layer{ Name{\"A\"} } Layer{ Name{\"B\"}", 0},
+        {"a string left open outside every block", "Layer{ Name{\"A\"} } \"Tower", 0},
         {"a \"}\" too many", "Layer{ Name{\"A\"} } }", 1},
         {"braces inside a string", "Layer{ Name{ \"a{b\" } }", 1},
         {"ended by an end-of-file byte", std::string("Layer{ Name{\"A\"} }\x1A"), 1},

@@ -5,18 +5,23 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
 #include <wynplat.h>
 
 #include "../common/child_process.h"
+#include "../common/held_lock.h"
+#include "../common/other_user.h"
 #include "temp_folder.h"
 
 namespace {
@@ -381,11 +386,11 @@ std::set<std::string> Parts(const std::string& dir) {
 // of its files, even one that changes nothing: that write holds the folder's lock, which every
 // writer holds from making its ".part" until it is renamed. What only looks like one stays: a
 // folder or a link of that name, and a part of a write without the lock (its program's number
-// after ".part").
+// after ".part"). A part left by a write of an earlier build (".<name>.part") goes too.
 TEST_F(Profiles, TheNextWriteInTheFolderRemovesWhatAKilledWriteLeft) {
     t.MakeDir(".folder.ini.part");
     std::filesystem::create_symlink(t.Linux("test.ini"), t.Linux(".link.ini.part"));
-    t.Write(".unlocked.ini.part4242", "[a]\r\n");
+    t.Write(".unlocked.ini.0123456789abcdef.part4242", "[a]\r\n");
     const std::set<std::string> kept{".folder.ini.part", ".link.ini.part"};
     const WynIniKey group[] = {{"Game", "Speed", "3"}, {"display", "width", "640"}};
     struct Case {
@@ -406,12 +411,15 @@ TEST_F(Profiles, TheNextWriteInTheFolderRemovesWhatAKilledWriteLeft) {
                                          {{"WYN_INI_WRITE_FAULT", "1:kill"}}, t.linux());
         ASSERT_NE(pid, 0);
         ASSERT_EQ(programs.Wait(pid), -1000) << c.what;
-        std::set<std::string> left = kept;
-        left.insert(".test.ini.part");
-        ASSERT_EQ(Parts(t.linux()), left) << c.what;
+        // Its part: hidden, named after the file, made for that write alone.
+        std::set<std::string> left = Parts(t.linux());
+        for (const std::string& k : kept) left.erase(k);
+        ASSERT_EQ(left.size(), 1u) << c.what;
+        EXPECT_EQ(left.begin()->rfind(".test.ini.", 0), 0u) << c.what << ": " << *left.begin();
+        t.Write(".older.ini.part", "[a]\r\n");
         ASSERT_TRUE(c.write()) << c.what;
         EXPECT_EQ(Parts(t.linux()), kept) << c.what;
-        EXPECT_TRUE(t.Exists(".unlocked.ini.part4242")) << c.what;
+        EXPECT_TRUE(t.Exists(".unlocked.ini.0123456789abcdef.part4242")) << c.what;
     }
     EXPECT_TRUE(std::filesystem::is_symlink(t.Linux(".link.ini.part")));
     EXPECT_EQ(GetPrivateProfileIntA("game", "speed", 0, file.c_str()), 3u);
@@ -552,6 +560,388 @@ TEST_F(Profiles, AGroupThatFailsLeavesTheOldFileWhole) {
     ASSERT_EQ(stat(t.Linux("test.ini").c_str(), &again), 0);
     EXPECT_EQ(again.st_ino, st.st_ino) << "rewritten though nothing changed";
     EXPECT_EQ(t.Read("test.ini"), written);
+}
+
+// ---- a condition looked at under the folder's lock ----
+
+// The guarded keys of a group go in only when the stored number is below the given one, as
+// GetPrivateProfileIntA reads it and compared unsigned; the keys after them go in always.
+TEST_F(Profiles, AGroupsConditionIsLookedAtInTheFileTheWriteReplaces) {
+    struct Case {
+        const char* what;
+        const char* stored;  // the [Display] highscore line, or null for none
+        UINT value;
+        bool met;
+    };
+    const Case cases[] = {
+        {"no stored number", nullptr, 5, true},
+        {"a lower one", "highscore=4", 5, true},
+        {"an equal one", "highscore=5", 5, false},
+        {"a higher one", "highscore=6", 5, false},
+        {"an empty value reads as none", "highscore=", 1, true},
+        {"quoted hexadecimal", "highscore=\"0x10\"", 17, true},
+        {"compared unsigned", "highscore=-1", 0x80000000u, false},
+        {"compared unsigned, below", "highscore=2147483647", 0x80000000u, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "cond" + std::to_string(++n) + ".ini";
+        const std::string before = std::string("[Display]\r\n") +
+                                   (c.stored ? std::string(c.stored) + "\r\n" : "") +
+                                   "password=OLD\r\n";
+        t.Write(name, before);
+        const WynIniKey keys[] = {{"Display", "highscore", "NEW"},
+                                  {"Display", "password", "CODE"},
+                                  {"Display", "status", "1"}};
+        const WynIniBelow below = {"display", "HIGHSCORE", c.value, 2};
+        BOOL met = !c.met;
+        ASSERT_TRUE(WynPlat_WritePrivateProfileKeysIf(keys, 3, &below, &met, t.Sys(name).c_str()))
+            << c.what;
+        EXPECT_EQ(met, c.met ? TRUE : FALSE) << c.what;
+        char buf[32];
+        GetPrivateProfileStringA("Display", "password", "", buf, sizeof buf, t.Sys(name).c_str());
+        EXPECT_STREQ(buf, c.met ? "CODE" : "OLD") << c.what;
+        EXPECT_EQ(GetPrivateProfileIntA("Display", "status", 0, t.Sys(name).c_str()), 1u)
+            << c.what << ": the keys after the guarded ones go in always";
+    }
+    // A condition that does not fit its group.
+    const WynIniKey one[] = {{"a", "k", "1"}};
+    const WynIniBelow tooMany = {"a", "k", 1, 2}, noKey = {"a", nullptr, 1, 1};
+    for (const WynIniBelow* below : {&tooMany, &noKey}) {
+        SetLastError(0);
+        EXPECT_FALSE(WynPlat_WritePrivateProfileKeysIf(one, 1, below, nullptr, file.c_str()));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    }
+}
+
+// Another program's write that lands while this write waits for the folder's lock is what the
+// condition sees: a higher number written meanwhile is never replaced by a lower.
+TEST_F(Profiles, AGroupsConditionSeesTheWriteThatCameBeforeIt) {
+    t.Write("race.ini", "[Display]\r\nhighscore=1000\r\npassword=OLD\r\n");
+    const WynIniKey keys[] = {{"Display", "highscore", "2000"}, {"Display", "password", "MINE"}};
+    const WynIniBelow below = {"Display", "highscore", 2000, 2};
+    HeldFolderLock other(t.linux());
+    ASSERT_TRUE(other.held());
+    BOOL met = TRUE, written = FALSE;
+    std::thread write([&] {
+        written =
+            WynPlat_WritePrivateProfileKeysIf(keys, 2, &below, &met, t.Sys("race.ini").c_str());
+    });
+    ASSERT_TRUE(other.WaitForWaiter());
+    // The other program's write, under its lock.
+    t.Write("race.new", "[Display]\r\nhighscore=3000\r\npassword=THEIRS\r\n");
+    ASSERT_EQ(rename(t.Linux("race.new").c_str(), t.Linux("race.ini").c_str()), 0);
+    other.Release();
+    write.join();
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(met);
+    EXPECT_EQ(t.Read("race.ini"), "[Display]\r\nhighscore=3000\r\npassword=THEIRS\r\n");
+}
+
+// ---- what stands at a record's path ----
+
+// A read-only record is not replaced, as the system does not write into a read-only file; a
+// write that would leave it as it is changes nothing and goes through.
+TEST_F(Profiles, AReadOnlyRecordIsNotReplaced) {
+    const WynIniKey group[] = {{"Game", "Speed", "5"}, {"Added", "k", "v"}};
+    for (const mode_t mode : {mode_t(0444), mode_t(0400)}) {
+        ASSERT_EQ(chmod(t.Linux("test.ini").c_str(), mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(t.Linux("test.ini").c_str(), &before), 0);
+        const std::string text = t.Read("test.ini");
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringA("Game", "Speed", "5", file.c_str())) << mode;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << mode;
+        SetLastError(0);
+        EXPECT_FALSE(WynPlat_WritePrivateProfileKeys(group, 2, file.c_str())) << mode;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << mode;
+        EXPECT_TRUE(WritePrivateProfileStringA("display", "width", "640", file.c_str()))
+            << mode << ": a value as it stands";
+        EXPECT_TRUE(WritePrivateProfileStringA("Game", "absent", nullptr, file.c_str())) << mode;
+        struct stat after {};
+        ASSERT_EQ(stat(t.Linux("test.ini").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << mode;
+        EXPECT_EQ(after.st_mode & 07777, mode) << mode;
+        EXPECT_EQ(t.Read("test.ini"), text) << mode;
+        EXPECT_EQ(Parts(t.linux()), std::set<std::string>{}) << mode;
+    }
+}
+
+// A pipe or a device where a record should be (or where a link of one's own leads) would hold
+// a read or a write for ever: reads give the defaults at once, and writes are refused.
+TEST_F(Profiles, APipeOrADeviceAtARecordsPathIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(t.Linux("pipe.ini").c_str(), 0600), 0);
+    std::filesystem::create_symlink(t.Linux("pipe.ini"), t.Linux("topipe.ini"));
+    std::filesystem::create_symlink("/dev/zero", t.Linux("zero.ini"));
+    // Lets an operation held by the pipe go on (a writer opens it, a reader sees its end), so
+    // that a case that fails ends.
+    auto release = [&] {
+        const int fd = open(t.Linux("pipe.ini").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    };
+    const WynIniKey group[] = {{"MODE", "EMULATION", "soft"}, {"DRIVER", "DRV", "x.dll"}};
+    const int boxes = WynPlat_MessageBoxCount();
+    for (const char* name : {"pipe.ini", "topipe.ini", "zero.ini"}) {
+        const std::string path = t.Sys(name);
+        struct Op {
+            const char* what;
+            std::function<bool()> run;  // whether it answered as it should
+        };
+        const Op ops[] = {
+            {"a string read",
+             [&] {
+                 char buf[16];
+                 return GetPrivateProfileStringA("MODE", "EMULATION", "hard", buf, sizeof buf,
+                                                 path.c_str()) == 4 &&
+                        std::string(buf) == "hard";
+             }},
+            {"a number read",
+             [&] { return GetPrivateProfileIntA("TEXTURE", "SMALL", 7, path.c_str()) == 7u; }},
+            {"a write",
+             [&] {
+                 return !WritePrivateProfileStringA("MODE", "EMULATION", "soft", path.c_str()) &&
+                        GetLastError() == ERROR_ACCESS_DENIED;
+             }},
+            {"a group",
+             [&] {
+                 return !WynPlat_WritePrivateProfileKeys(group, 2, path.c_str()) &&
+                        GetLastError() == ERROR_ACCESS_DENIED;
+             }},
+        };
+        for (const Op& op : ops) {
+            std::atomic<bool> done{false}, right{false};
+            std::thread run([&] {
+                right = op.run();
+                done = true;
+            });
+            const bool atOnce = WaitFor([&] { return done.load(); }, 60000);
+            while (!done) release();
+            run.join();
+            EXPECT_TRUE(atOnce) << name << ", " << op.what << ": held";
+            EXPECT_TRUE(right) << name << ", " << op.what;
+        }
+    }
+    EXPECT_EQ(WynPlat_MessageBoxCount(), boxes);
+    EXPECT_EQ((std::filesystem::status(t.Linux("pipe.ini")).type()),
+              std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(t.Linux("zero.ini")));
+    EXPECT_EQ(Parts(t.linux()), std::set<std::string>{});
+}
+
+// ---- records in folders other users may write ----
+
+// The superuser makes files of other users and runs programs as them.
+class ProfilesOfUsers : public Profiles {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to act as other users";
+        Profiles::SetUp();
+        // Other users may pass through to the folders the cases make for them.
+        ASSERT_EQ(chmod(t.linux().c_str(), 0755), 0);
+    }
+    // A folder of `owner` with `mode`.
+    std::string Folder(const std::string& rel, uid_t owner, mode_t mode) const {
+        t.MakeDir(rel);
+        EXPECT_EQ(chown(t.Linux(rel).c_str(), owner, owner), 0) << rel;
+        EXPECT_EQ(chmod(t.Linux(rel).c_str(), mode), 0) << rel;
+        return t.Linux(rel);
+    }
+    // A file of `owner` with `mode` and `text`.
+    void File(const std::string& rel, uid_t owner, mode_t mode, const std::string& text) const {
+        t.Write(rel, text);
+        EXPECT_EQ(chown(t.Linux(rel).c_str(), owner, owner), 0) << rel;
+        EXPECT_EQ(chmod(t.Linux(rel).c_str(), mode), 0) << rel;
+    }
+    // A link of `owner` at `rel` to `to`.
+    void Link(const std::string& rel, uid_t owner, const std::string& to) const {
+        std::filesystem::create_symlink(to, t.Linux(rel));
+        EXPECT_EQ(lchown(t.Linux(rel).c_str(), owner, owner), 0) << rel;
+    }
+    // Runs the ini writer as `uid` on `path` (keys k0=0, k1=1 of [Game]); its exit code.
+    int WriteAs(uid_t uid, const std::string& path) {
+        std::vector<std::string> argv = AsUser(uid);
+        if (argv.empty()) return -2;
+        argv.insert(argv.end(), {INI_WRITER, path, "Game", "k", "2"});
+        ChildProcesses programs;
+        const pid_t pid = programs.Start(argv, {}, t.linux());
+        return pid ? programs.Wait(pid) : -3;
+    }
+    static uid_t OwnerOf(const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+    }
+};
+
+// A write follows a link at the record's path only when the link is the user's own or the
+// owner's of the folder holding it (as the kernel follows links in sticky folders): another
+// user's link in a folder the user runs from could otherwise turn any file the user may write
+// into a record. Each link of a chain is looked at.
+TEST_F(ProfilesOfUsers, AWriteFollowsOnlyLinksOfTheUserOrOfTheFoldersOwner) {
+    const uid_t me = geteuid(), other = OtherUser(0);
+    Folder("home", me, 0700);
+    struct Case {
+        const char* what;
+        uid_t folderOwner;         // of the program folder, open to all
+        std::vector<uid_t> links;  // the owners of the links from the record's path on
+        bool followed;
+    };
+    const Case cases[] = {
+        {"one's own link", me, {me}, true},
+        {"another user's link in one's folder", me, {other}, false},
+        {"the folder owner's link", other, {other}, true},
+        {"one's own link to another user's", me, {me, other}, false},
+        {"another user's link to one's own", me, {other, me}, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = "program" + std::to_string(++n);
+        const std::string notes = "home/notes" + std::to_string(n) + ".txt";
+        Folder(dir, c.folderOwner, 0777);
+        File(notes, me, 0600, "a note\n");
+        // krn2.ini -> link1 -> ... -> the note
+        std::vector<std::string> names = {"krn2.ini"};
+        for (size_t i = 1; i < c.links.size(); ++i) names.push_back("link" + std::to_string(i));
+        for (size_t i = 0; i < names.size(); ++i)
+            Link(dir + "/" + names[i], c.links[i],
+                 i + 1 < names.size() ? t.Linux(dir + "/" + names[i + 1]) : t.Linux(notes));
+        const std::string record = t.Sys(dir + "\\krn2.ini");
+        const WynIniKey keys[] = {{"MODE", "EMULATION", "soft"}, {"DRIVER", "DRV", "drv_pasu.dll"}};
+        SetLastError(0);
+        const BOOL single = WritePrivateProfileStringA("MODE", "EMULATION", "hard", record.c_str());
+        const DWORD singleError = GetLastError();
+        SetLastError(0);
+        const BOOL group = WynPlat_WritePrivateProfileKeys(keys, 2, record.c_str());
+        const DWORD groupError = GetLastError();
+        if (c.followed) {
+            EXPECT_TRUE(single) << c.what;
+            EXPECT_TRUE(group) << c.what;
+            EXPECT_EQ(t.Read(notes),
+                      "a note\n\n[MODE]\nEMULATION=soft\n\n[DRIVER]\nDRV=drv_pasu.dll\n")
+                << c.what;
+        } else {
+            EXPECT_FALSE(single) << c.what;
+            EXPECT_EQ(singleError, (DWORD)ERROR_ACCESS_DENIED) << c.what;
+            EXPECT_FALSE(group) << c.what;
+            EXPECT_EQ(groupError, (DWORD)ERROR_ACCESS_DENIED) << c.what;
+            EXPECT_EQ(t.Read(notes), "a note\n") << c.what;
+            EXPECT_EQ(OwnerOf(t.Linux(notes)), me) << c.what;
+        }
+        for (const std::string& name : names)
+            EXPECT_TRUE(std::filesystem::is_symlink(t.Linux(dir + "/" + name)))
+                << c.what << ": " << name;
+        EXPECT_EQ(Listing(t.Linux(dir)).size(), names.size()) << c.what << ": nothing else made";
+    }
+}
+
+// In a sticky folder a file may be replaced only by its owner or the folder's, the rule the
+// kernel holds every other user to: the superuser, whom it lets replace any file there, would
+// otherwise take another user's file for its own, through a link of its own as well.
+TEST_F(ProfilesOfUsers, InAStickyFolderOnlyTheUsersOrTheFolderOwnersFileIsReplaced) {
+    const uid_t me = geteuid(), other = OtherUser(0), third = OtherUser(1);
+    struct Case {
+        const char* what;
+        uid_t folderOwner, fileOwner;
+        bool throughLink;  // written through one's own link beside it
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"another user's file", third, other, false, false},
+        {"another user's file through one's own link", third, other, true, false},
+        {"one's own file", third, me, false, true},
+        {"another user's file in one's own folder", me, other, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = "sticky" + std::to_string(++n);
+        Folder(dir, c.folderOwner, 01777);
+        File(dir + "/theirs.ini", c.fileOwner, 0666, "[a]\nk=1\n");
+        std::string record = dir + "\\theirs.ini";
+        if (c.throughLink) {
+            Link(dir + "/mine.ini", me, t.Linux(dir + "/theirs.ini"));
+            record = dir + "\\mine.ini";
+        }
+        SetLastError(0);
+        const BOOL ok = WritePrivateProfileStringA("a", "k", "2", t.Sys(record).c_str());
+        const std::string path = t.Linux(dir + "/theirs.ini");
+        if (c.replaced) {
+            EXPECT_TRUE(ok) << c.what;
+            EXPECT_EQ(t.Read(dir + "/theirs.ini"), "[a]\nk=2\n") << c.what;
+        } else {
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << c.what;
+            EXPECT_EQ(t.Read(dir + "/theirs.ini"), "[a]\nk=1\n") << c.what;
+            EXPECT_EQ(OwnerOf(path), c.fileOwner) << c.what;
+        }
+        EXPECT_EQ(Parts(t.Linux(dir)), std::set<std::string>{}) << c.what;
+    }
+}
+
+// What another user put beside a record under the name a write used to take for its new
+// contents (".<name>.part": a link, a file of theirs open to all or closed) never receives the
+// record nor stops its writes: each write makes a new file under a name of its own, and the
+// sweep of the folder removes only the user's own. Written by another user through the ini
+// writer, and by the superuser itself.
+TEST_F(ProfilesOfUsers, PartsOthersPutBesideARecordNeitherTakeItNorStopIt) {
+    const uid_t me = geteuid(), victim = OtherUser(0), attacker = OtherUser(1);
+    if (AsUser(victim).empty()) GTEST_SKIP() << "setpriv is missing";
+    Folder("victims", victim, 0700);
+    File("victims/notes.txt", victim, 0600, "a note\n");
+    struct Case {
+        const char* what;
+        uid_t writer;
+        mode_t folderMode;
+        std::function<void(const std::string& part)> plant;
+    };
+    const Case cases[] = {
+        {"a link, in a folder open to all", victim, 0777,
+         [&](const std::string& part) { Link(part, attacker, t.Linux("victims/notes.txt")); }},
+        {"a closed file of another user", victim, 0777,
+         [&](const std::string& part) { File(part, attacker, 0644, "planted"); }},
+        {"a file open to all, in a sticky folder", victim, 01777,
+         [&](const std::string& part) { File(part, attacker, 0666, "planted"); }},
+        {"a file open to all, in a sticky folder, for the superuser", me, 01777,
+         [&](const std::string& part) { File(part, attacker, 0666, "planted"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = "shared" + std::to_string(++n);
+        Folder(dir, me, c.folderMode);
+        const std::string part = dir + "/.test.ini.part";
+        c.plant(part);
+        const std::string record = t.Linux(dir + "/test.ini");
+        for (int write = 1; write <= 2; ++write) {
+            if (c.writer == me) {
+                const std::string key = "k" + std::to_string(write);
+                EXPECT_TRUE(WritePrivateProfileStringA("Game", key.c_str(), "1",
+                                                       t.Sys(dir + "\\test.ini").c_str()))
+                    << c.what << ", write " << write;
+            } else {
+                EXPECT_EQ(WriteAs(c.writer, record), 0) << c.what << ", write " << write;
+            }
+        }
+        EXPECT_EQ(OwnerOf(record), c.writer) << c.what;
+        EXPECT_NE(t.Read(dir + "/test.ini").find("[Game]"), std::string::npos) << c.what;
+        EXPECT_EQ(OwnerOf(t.Linux(part)), attacker) << c.what << ": the planted part stays";
+        if (std::filesystem::is_symlink(t.Linux(part)))
+            EXPECT_EQ(t.Read("victims/notes.txt"), "a note\n") << c.what;
+        else
+            EXPECT_EQ(t.Read(part), "planted") << c.what << ": it received nothing";
+        EXPECT_EQ(Parts(t.Linux(dir)), std::set<std::string>{".test.ini.part"}) << c.what;
+    }
+}
+
+// A record that another user's file holds in a folder open to the user is that user's: a write
+// the user may not make into it is refused, as the system refuses it, rather than replacing it
+// with a file of the writer's.
+TEST_F(ProfilesOfUsers, ARecordTheUserMayNotWriteIsNotTakenOver) {
+    const uid_t me = geteuid(), writer = OtherUser(0);
+    if (AsUser(writer).empty()) GTEST_SKIP() << "setpriv is missing";
+    Folder("open", me, 0777);
+    File("open/test.ini", me, 0644, "[Game]\nSpeed=3\n");
+    EXPECT_EQ(WriteAs(writer, t.Linux("open/test.ini")), 1);
+    EXPECT_EQ(t.Read("open/test.ini"), "[Game]\nSpeed=3\n");
+    EXPECT_EQ(OwnerOf(t.Linux("open/test.ini")), me);
+    EXPECT_EQ(Parts(t.Linux("open")), std::set<std::string>{});
 }
 
 // ---- one parse per file while it is unchanged ----

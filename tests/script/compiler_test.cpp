@@ -4,7 +4,9 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -277,6 +279,42 @@ TEST(VskCompiler, EveryErrorWithItsPassAndLine) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{U8(u8"整数部が有効桁を超えました。")});
 }
 
+// A 0 byte ends the text only where nothing but 0 bytes follow it (up to the end, or to an
+// end mark): one with more behind it is a control character, refused at its line, so that
+// the statements after it are not dropped without a word.
+TEST(VskCompiler, AZeroByteWithTextBehindItIsRefusedAtItsLine) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string source;
+        const char8_t* message;  // nullptr: compiles like `same`
+        std::string same;
+    };
+    const Case kCases[] = {
+        {"a 0 before more text", "$1 = 1;\n\0 ((((\nA();"s,
+         u8"TEST.SNA:PASS(1):LINE(2):コード中に制御コードが混在しています。(2)", ""},
+        {"a 0 between statements of one line", "A();\0B();"s,
+         u8"TEST.SNA:PASS(1):LINE(1):コード中に制御コードが混在しています。(2)", ""},
+        {"a 0 in a comment", "A();\n\n// x\0y\nB();"s,
+         u8"TEST.SNA:PASS(1):LINE(3):コード中に制御コードが混在しています。(2)", ""},
+        {"a 0 in a string", "A(\"x\0y\");"s,
+         u8"TEST.SNA:PASS(1):LINE(1):コード中に制御コードが混在しています。(2)", ""},
+        {"zeros at the end", "A();\nB();\0\0\0"s, nullptr, "A();\nB();"},
+        {"a 0 before the end mark", "A();\0\0\x1A(((("s, nullptr, "A();"},
+    };
+    for (const Case& c : kCases) {
+        Result r = Compile(c.source);
+        if (!c.message) {
+            EXPECT_TRUE(r.ok) << c.what << ": " << r.message;
+            EXPECT_EQ(r.code, Code(c.same)) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.error, VSKCOMP_ERR_CONTROL) << c.what;
+        EXPECT_EQ(r.message, U8(c.message)) << c.what;
+    }
+}
+
 TEST(VskCompiler, NestingIsBoundedSoNothingRunsOutOfStack) {
     EXPECT_TRUE(Compile("A(" + std::string(150, '(') + "1" + std::string(150, ')') + ");").ok);
     Result deep = Compile("A(" + std::string(300, '(') + "1" + std::string(300, ')') + ");");
@@ -457,6 +495,111 @@ TEST_F(Definitions, AnIncludeInsideItsOwnFileIsRefusedAndEachFileReadOnce) {
     }
 }
 
+// A 0 byte, or an end mark before the last byte, inside an include file would end the whole
+// text in the next run of pass 1: it is refused where the include stands. In a definition
+// file a 0 with more behind it is a bad command at its line.
+TEST_F(Definitions, AZeroByteInsideAnIncludeOrDefinitionFileIsRefused) {
+    IncludeFolder here;
+    ASSERT_TRUE(here.Entered());
+    using namespace std::string_literals;
+    const std::string id = std::to_string(getpid());
+    struct IncludeCase {
+        const char* what;
+        std::string text;
+        bool ok;
+    };
+    const IncludeCase kIncludes[] = {
+        {"a 0 and more text", "$1 = 1;\0 (((("s, false},
+        {"a 0 at the end", "$1 = 1;\0"s, false},
+        {"an end mark with more text", "$1 = 1;\x1A$2 = 2;"s, false},
+        {"a final end mark", "$1 = 1;\x1A"s, true},
+    };
+    const std::string file = "nul" + id + ".inc";
+    for (const IncludeCase& c : kIncludes) {
+        vskcomp::ResetDefinitions();
+        std::ofstream(file, std::ios::binary) << c.text;
+        ASSERT_EQ(Define("#include 'NUL' '" + file + "'"), 1) << c.what;
+        Result r = Compile("A();\nNUL\nB();");
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(r.code, Code("A();\n$1=1;\nB();")) << c.what;
+        } else {
+            EXPECT_EQ(r.error, VSKCOMP_ERR_CONTROL) << c.what;
+            EXPECT_EQ(r.message,
+                      U8(u8"TEST.SNA:PASS(1):LINE(2):コード中に制御コードが混在しています。(2)"))
+                << c.what;
+        }
+    }
+    std::remove(file.c_str());
+
+    struct DefineCase {
+        const char* what;
+        std::string text;
+        const char8_t* message;  // nullptr: read whole
+    };
+    const DefineCase kDefinitions[] = {
+        {"a 0 before a definition", "#define 'A' '1'\n\0#define 'B' '2'\n"s,
+         u8"定義ファイルに不正なコマンドがあります。(line2)"},
+        {"a 0 in a comment", "// a\0b\n#define 'B' '2'\n"s,
+         u8"定義ファイルに不正なコマンドがあります。(line1)"},
+        {"zeros at the end", "#define 'A' '1'\n\0\0"s, nullptr},
+    };
+    for (const DefineCase& c : kDefinitions) {
+        vskcomp::ResetDefinitions();
+        Boxes boxes;
+        EXPECT_EQ(Define(c.text), c.message ? 0 : 1) << c.what;
+        std::vector<std::string> want;
+        if (c.message) want.push_back(U8(c.message));
+        EXPECT_EQ(boxes.Texts(), want) << c.what;
+    }
+    // The file itself, read with its end mark and 0 behind it.
+    vskcomp::ResetDefinitions();
+    Scratch s;
+    s.Put("vsk.def", "#define 'A' '1'\n\0#define 'B' '2'\n"s);
+    Boxes boxes;
+    EXPECT_EQ(VSKCOMP_DefineFile(nullptr, s.Sys("vsk.def").c_str()), 0);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{U8(u8"定義ファイルに不正なコマンドがあります。(line2)")});
+}
+
+// Includes inside includes reach 64 files below the source; the 65th is refused with a
+// message of its own, at the line where the chain begins.
+TEST_F(Definitions, IncludesNestUpTo64FilesDeep) {
+    IncludeFolder here;
+    ASSERT_TRUE(here.Entered());
+    const std::string id = std::to_string(getpid());
+    auto name = [](int depth) {
+        char n[16];
+        std::snprintf(n, sizeof n, "L%02d", depth);
+        return std::string(n);
+    };
+    for (int deepest : {64, 65}) {
+        SCOPED_TRACE(deepest);
+        vskcomp::ResetDefinitions();
+        std::string definitions, flat;
+        std::vector<std::string> paths;
+        for (int depth = 1; depth <= deepest; ++depth) {
+            paths.push_back("lvl" + std::to_string(depth) + "_" + id + ".inc");
+            std::ofstream(paths.back(), std::ios::binary)
+                << "A();" << (depth < deepest ? name(depth + 1) : "");
+            definitions += "#include '" + name(depth) + "' '" + paths.back() + "'\n";
+            flat += "A();";
+        }
+        ASSERT_EQ(Define(definitions), 1);
+        Result r = Compile("B();\nL01\nC();");
+        if (deepest == 64) {
+            EXPECT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(r.code, Code("B();\n" + flat + "\nC();"));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, VSKCOMP_ERR_INCLUDEDEPTH);
+            EXPECT_EQ(r.message,
+                      U8(u8"TEST.SNA:PASS(1):LINE(2):インクルードの階層が64を越えています。"));
+        }
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+}
+
 TEST_F(Definitions, BadDefinitionsAreRefusedWithTheirMessage) {
     struct Case {
         std::string text;
@@ -509,6 +652,11 @@ TEST_F(Definitions, AMacroThatContainsItsOwnNameGivesUp) {
     // One that doubles each run stops at the text's limit long before 64 runs.
     r = Compile("A(DOUBLE);");
     EXPECT_EQ(r.error, VSKCOMP_ERR_EXPANSION);
+    // The limit is on what the macros add: a source past 1 MiB that uses one compiles.
+    std::string large;
+    for (int i = 0; i < 200000; ++i) large += "$1 = 1;\n";
+    r = Compile(large + "$2 = TRUE;");
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST_F(Definitions, AMissingDefinitionFileIsNoError) {

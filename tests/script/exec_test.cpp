@@ -269,6 +269,47 @@ TEST(Tasks, ScriptsAreLookedForInTheirOrder) {
     }
 }
 
+// A script that cannot be compiled as a whole shows why and runs none of its statements: a
+// source that is there but too large to read (a sparse file past 2 GB, never read), and one
+// whose include file holds a 0 byte that would have cut the text short.
+TEST(Tasks, AScriptThatCannotBeReadWholeShowsWhyAndRunsNothing) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+        std::uintmax_t sparse;                                   // MAIN.SNA's size, 0: written
+        const char8_t* box;                                      // the text the box ends with
+    };
+    const Case kCases[] = {
+        {"a source past 2 GB", {}, 1ull << 31, u8"0x00DF:ファイルが大きすぎます。"},
+        {"an include with a 0 and more text",
+         {{"NULPART.INC", "$2 = 2;\0 (((("s},
+          {"MAIN.SNA", "$1 = 1;\nNULINCLUDE\n$1 = 2;"},
+          {"VSK.DEF", "#include 'NULINCLUDE' 'NULPART.INC'"}},
+         0,
+         u8"MAIN:PASS(1):LINE(2):コード中に制御コードが混在しています。(2)"},
+    };
+    for (const Case& c : kCases) {
+        ScriptHost h;
+        for (const auto& [name, bytes] : c.files) h.Write(name, bytes);
+        if (c.sparse) {
+            h.Write("MAIN.SNA", "");
+            fs::resize_file(h.dir() / "MAIN.SNA", c.sparse);
+        }
+        if (fs::exists(h.dir() / "VSK.DEF")) {
+            std::string def = std::string(h.ctx()->execdir) + "\\VSK.DEF";
+            ASSERT_EQ(VSKCOMP_DefineFile(nullptr, def.c_str()), 1) << c.what;
+        }
+        Boxes boxes;
+        h.Run("MAIN");
+        std::vector<std::string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), 1u) << c.what;
+        EXPECT_TRUE(texts[0].ends_with(U8(c.box))) << c.what << ": " << texts[0];
+        EXPECT_EQ(Num(h, 1), "NULL") << c.what;  // nothing ran
+        EXPECT_EQ(Num(h, 2), "NULL") << c.what;
+    }
+}
+
 TEST(Tasks, SystemVariablesOfTheRunningTask) {
     ScriptHost h;
     h.Write("T.SNA", "$3 = ValueType(\\#182);\n\n$2 = #7; #182 = 5;");

@@ -2,6 +2,8 @@
 // path splitting, scrambling and RIFF containers.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <vector>
 
 #include "scratch.h"
@@ -122,8 +124,32 @@ TEST(VskFileOpening, RetryTriesAgainAndTheErrorTextNamesAnyCode) {
                            {0x0058, u8"0x0058:ネット書き込みに失敗しました"},
                            {0x0059, u8"0x0059:"},
                            {0x0070, u8"0x0070:"},
+                           {0x00DF, u8"0x00DF:ファイルが大きすぎます。"},
                            {0xABCD, u8"0xABCD:"}};
     for (const Code& c : kCodes) EXPECT_EQ(Utf8(vskfile::ErrorText(c.code).c_str()), U8(c.text));
+}
+
+// A file past 2 GB, which the file calls cannot reach, is there: reading it says it is too
+// large, not that it is missing, and nothing is read. The file is sparse: it takes no room.
+TEST(VskFileOpening, AFilePast2GBIsTooLargeNotMissing) {
+    Scratch s;
+    s.Put("big.sna", "");
+    std::filesystem::resize_file(std::filesystem::path(s.Name()) / "big.sna", 1ull << 31);
+    std::string name = s.Sys("big.sna");
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string want = "\"" + upper + "\"\n" + U8(u8"0x00DF:ファイルが大きすぎます。");
+    Boxes boxes;
+    int opened = -1;
+    EXPECT_EQ(VSKFILE_TryReadBlock(nullptr, name.c_str(), 1, &opened), nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{want}) << "VSKFILE_TryReadBlock";
+    boxes.Clear();
+    EXPECT_EQ(VSKFILE_ReadBlock(nullptr, name.c_str(), 1), nullptr);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{want}) << "VSKFILE_ReadBlock";
+    boxes.Clear();
+    EXPECT_EQ(VSKFILE_Exist(nullptr, name.c_str()), 0);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST(VskFileOpening, DeletingAndWritingWholeFiles) {

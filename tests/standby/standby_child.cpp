@@ -1,9 +1,13 @@
 // A program the stand-by window launches in its tests. It appends its exact command line to
-// child.txt in the runtime folder (with WYN_CHILD_NOTES=winmain also its WinMain's), then either
+// child.txt in the runtime folder (with WYN_CHILD_NOTES=winmain also its WinMain's, with "clock"
+// its clock), then either
 // opens a window of class "StandbyTestChild" (a green client area, photographed to child.png in the
 // runtime folder) and runs until it is closed, or, when its command line holds "nowin", never opens
 // one and ends once the stand-by window is gone; with "starter" it starts the stand-by window
-// itself and ends without handing over; with "latewindow" it stands for a slow stand-by program.
+// itself and ends without handing over; with "latewindow" it stands for a slow stand-by program;
+// with "slowclose" it stands for a stand-by window left from an earlier hand-over that is slow to
+// close (it takes the first WM_CLOSE without closing, noting "close asked", and closes at the
+// next; a STANDBY_RUN it notes as "run asked"); with "quick" it ends at once without a window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,8 @@
 #include "standby_client.h"
 
 namespace {
+
+bool g_slowClose = false;
 
 std::string RuntimeFile(const char* name) {
     const char* dir = std::getenv("WYN_RUNTIME_DIR");
@@ -39,6 +45,26 @@ LRESULT CALLBACK ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
+        case WM_COMMAND:
+            // A STANDBY_RUN reaching a window left from an earlier hand-over.
+            if (w == STANDBY_RUN_ID && l == STANDBY_RUN_ID) {
+                if (FILE* f = std::fopen(RuntimeFile("child.txt").c_str(), "a")) {
+                    std::fputs("run asked\n", f);
+                    std::fclose(f);
+                }
+                return 0;
+            }
+            return DefWindowProcA(h, m, w, l);
+        case WM_CLOSE:
+            if (g_slowClose) {
+                g_slowClose = false;
+                if (FILE* f = std::fopen(RuntimeFile("child.txt").c_str(), "a")) {
+                    std::fputs("close asked\n", f);
+                    std::fclose(f);
+                }
+                return 0;
+            }
+            return DefWindowProcA(h, m, w, l);
         default:
             return DefWindowProcA(h, m, w, l);
     }
@@ -54,9 +80,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int show) {
     if (FILE* f = std::fopen(RuntimeFile("child.txt").c_str(), "a")) {
         std::fprintf(f, "[%s]\n", line);
         // WYN_CHILD_NOTES=winmain: WinMain's own line too, in braces.
-        if (const char* notes = std::getenv("WYN_CHILD_NOTES");
-            notes && std::strstr(notes, "winmain"))
-            std::fprintf(f, "{%s}\n", winMainLine);
+        const char* notes = std::getenv("WYN_CHILD_NOTES");
+        if (notes && std::strstr(notes, "winmain")) std::fprintf(f, "{%s}\n", winMainLine);
+        // WYN_CHILD_NOTES=clock: the clock it was given, "(clock <WYN_CLOCK or ->)".
+        if (notes && std::strstr(notes, "clock")) {
+            const char* clock = std::getenv("WYN_CLOCK");
+            std::fprintf(f, "(clock %s)\n", clock && *clock ? clock : "-");
+        }
         std::fclose(f);
     }
     // "starter": starts the stand-by window with this program as the one to launch, then ends
@@ -66,6 +96,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int show) {
         GetModuleFileNameA(nullptr, self, sizeof self);
         return StandBy_Start(self, "never") ? 0 : 1;
     }
+    if (std::strstr(line, "quick")) return 0;
     if (std::strstr(line, "nowin")) {
         // Real time, whatever the inherited clock: this stands for a program busy elsewhere.
         for (int i = 0; i < 6000 && FindWindowA("STANDBY", nullptr); ++i) usleep(10000);
@@ -75,9 +106,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR winMainLine, int show) {
     // window on a busy machine, which opens a window of the stand-by class once the file
     // "release" is in the runtime folder, and runs until it is closed.
     const bool late = std::strstr(line, "latewindow") != nullptr;
+    g_slowClose = std::strstr(line, "slowclose") != nullptr;
     for (int i = 0; late && i < 12000 && access(RuntimeFile("release").c_str(), F_OK) != 0; ++i)
         usleep(10000);
-    const char* cls = late ? STANDBY_CLASS : "StandbyTestChild";
+    const char* cls = late || g_slowClose ? STANDBY_CLASS : "StandbyTestChild";
     WNDCLASSA wc{};
     wc.lpfnWndProc = ChildProc;
     wc.hInstance = instance;

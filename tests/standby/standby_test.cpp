@@ -347,6 +347,40 @@ TEST_F(StandBy, OneWindowAtATimeAndStaleOnesAreReplaced) {
     EXPECT_EQ(ChildLines(), std::vector<std::string>{"[ second]"});
 }
 
+// A stand-by window left from an earlier hand-over that does not close when asked (its program
+// slow to go): StandBy_Start waits its 3000 ms, and the stand-by program it then starts ends at
+// once beside the old window (-1). Only the window of the program the call started counts: the
+// answer is 0, not 1 for the old window, whose STANDBY_RUN would launch its old command.
+TEST_F(StandBy, AStaleWindowThatDoesNotCloseIsNotTakenForTheNewOne) {
+    const std::string log = runtime + "/process.log";
+    setenv("WYN_PROCESS_LOG", log.c_str(), 1);
+    std::string line = std::string(Child()) + " slowclose";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(Child(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    HWND stale = nullptr;
+    ASSERT_TRUE(
+        WaitServing([&] { return (stale = FindWindowA(STANDBY_CLASS, nullptr)) != nullptr; }));
+    EXPECT_EQ(StandBy_Start(Child(), "new"), 0) << "the old window was taken for the new one";
+    EXPECT_TRUE(IsWindow(stale)) << "the old window is still there";
+    EXPECT_EQ(FindWindowA(STANDBY_CLASS, nullptr), stale) << "and no other";
+    // The caller's STANDBY_RUN that follows goes to no window: the old one would launch its own
+    // command.
+    EXPECT_EQ(StandBy_Send(STANDBY_LOOK_ONCE), 0) << "sent to the old window";
+    std::string ends;
+    std::ifstream f(log);
+    for (std::string l; std::getline(f, l);)
+        if (l.find(" end standby ") != std::string::npos) ends += l.substr(l.find(" end ")) + "\n";
+    EXPECT_EQ(ends.size() > 9 ? ends.substr(ends.size() - 9) : ends, " exit -1\n")
+        << "the stand-by program started ended beside the old window:\n"
+        << ends;
+    EXPECT_EQ(ChildLines(), (std::vector<std::string>{"[" + line + "]", "close asked"}));
+}
+
 TEST_F(StandBy, WithoutItsPictureNoWindowAndTheClientsGiveUp) {
     // A program folder of this case: the stand-by program without standby.bmp beside it. The
     // client starts the program it finds there.
@@ -449,8 +483,10 @@ TEST_F(StandBy, AStarterThatEndsWithoutHandingOverMakesItLeave) {
         << "only the starter ran; nothing was launched";
 }
 
+// The stand-by program keeps the real clock here: on the virtual clock its 20 s wait for the
+// launched program's window could pass before the second STANDBY_RUN reached it on a busy
+// machine, and a STANDBY_RUN after the wait rightly launches again.
 TEST_F(StandBy, ASecondRunWhileWaitingDoesNotLaunchAgain) {
-    VirtualStandby();
     ASSERT_EQ(StandBy_Start(Child(), "nowin"), 1);
     HWND h = FindWindowA(STANDBY_CLASS, nullptr);
     ASSERT_NE(h, nullptr);
@@ -465,6 +501,57 @@ TEST_F(StandBy, ASecondRunWhileWaitingDoesNotLaunchAgain) {
         << "a close during the wait still ends it";
     usleep(300000);  // a second child, if one had been started, has noted itself by now
     EXPECT_EQ(ChildLines(), std::vector<std::string>{"[ nowin]"});
+}
+
+// On the virtual clock, which serves replays, the program the stand-by window launches with
+// nothing to replay is the player's: on a desktop it runs on the real clock (it would poll for
+// input as fast as the machine goes). Headless, or with a replay named for each program, it
+// keeps the clock of the set.
+TEST_F(StandBy, OnADesktopTheProgramLaunchedWithNothingToReplayRunsOnTheRealClock) {
+    struct Case {
+        bool desktop;
+        const char* replay;  // WYN_REPLAY ("%R": the runtime folder)
+        const char* clock;   // the launched program's WYN_CLOCK
+    };
+    const Case cases[] = {
+        {false, nullptr, "virtual"},
+        {false, "%R/%p.replay", "virtual"},
+        {true, nullptr, "-"},
+        {true, "%R/%p.replay", "virtual"},
+    };
+    const char* display = getenv("DISPLAY");
+    const bool canShow = display && *display;
+    VirtualStandby();
+    setenv("WYN_CHILD_NOTES", "clock", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.desktop ? "desktop" : "headless") + ", replay " +
+                                 (c.replay ? c.replay : "none");
+        SCOPED_TRACE(what);
+        if (c.desktop && !canShow) continue;  // the test script provides a display
+        if (c.desktop) {
+            unsetenv("WYN_HEADLESS");
+            setenv("WYN_BACKEND", "sdl", 1);
+        } else {
+            setenv("WYN_HEADLESS", "1", 1);
+        }
+        if (c.replay) {
+            std::string replay = c.replay;
+            replay.replace(0, 2, runtime);
+            setenv("WYN_REPLAY", replay.c_str(), 1);
+        } else {
+            unsetenv("WYN_REPLAY");
+        }
+        std::remove((runtime + "/child.txt").c_str());
+        ASSERT_EQ(StandBy_Start(Child(), "clock"), 1);
+        ASSERT_EQ(StandBy_Send(), 1);
+        // Its window, and so its notes: on the virtual clock the stand-by window's own wait for
+        // it may have ended first.
+        ASSERT_TRUE(WaitServing([] { return FindWindowA(kChildClass, nullptr) != nullptr; }));
+        EXPECT_EQ(ChildLines(),
+                  (std::vector<std::string>{"[ clock]", std::string("(clock ") + c.clock + ")"}));
+        TearDown();
+    }
 }
 
 TEST_F(StandBy, RunDimsThePictureInACheckerboard) {
@@ -609,6 +696,39 @@ TEST_F(StandByClock, WhileItsStarterRunsItWaitsForALateHandOver) {
         CloseHandle(thread);
         thread = nullptr;
     }
+}
+
+// Before a hand-over nothing but a message from outside ends the window's wait: with its
+// starter running and no message for 25 s of its clock it neither hides nor closes, for its
+// watch, its one source of messages of its own, looks and posts nothing. After a hand-over the
+// same 25 s end it without any message.
+TEST_F(StandByClock, WithNoMessageBeforeAHandOverItStaysShown) {
+    Run("");
+    WynPlat_AdvanceClock(25000 * 1000);
+    const unsigned looks = standby::WatchLooks();
+    ASSERT_TRUE(WaitFor([&] { return standby::WatchLooks() >= looks + 2; }))
+        << "the watch looks every 50 ms of real time";
+    EXPECT_EQ(standby::WatchWakes(), 0u) << "the watch woke the window before any hand-over";
+    EXPECT_TRUE(IsWindowVisible(window)) << "25 s without a message: still shown";
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, STANDBY_RUN_ID, STANDBY_RUN_ID), 0);
+    WynPlat_AdvanceClock(25000 * 1000);
+    // Waited for in real time: a wait on the clock would move it on meanwhile.
+    EXPECT_TRUE(WaitFor([] { return FindWindowA(STANDBY_CLASS, nullptr) == nullptr; }, 60000))
+        << "after a hand-over its wait ends without a message";
+    EXPECT_EQ(Ended(), 0u);
+    EXPECT_GE(standby::WatchWakes(), 1u);
+}
+
+// A launched program that ends without closing the window (it ended at once, or failed): the
+// window leaves once it has seen that end. On the virtual clock a window that gets no message
+// takes no time, and its wait after the hand-over would never end.
+TEST_F(StandByClock, ItLeavesOnceTheProgramItLaunchedHasEnded) {
+    Run(std::string(Child()) + " quick");
+    ASSERT_TRUE(PostMessageA(window, WM_COMMAND, STANDBY_RUN_ID, STANDBY_RUN_ID));
+    EXPECT_TRUE(WaitFor([] { return FindWindowA(STANDBY_CLASS, nullptr) == nullptr; }, 60000))
+        << "still there after the launched program ended";
+    EXPECT_EQ(Ended(), 0u);
+    EXPECT_EQ(ChildLines(), std::vector<std::string>{"[ quick]"});
 }
 
 TEST_F(StandByClock, AfterAHandOverTheFirstLateMessageEndsIt) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -74,6 +75,8 @@ struct Backend {
 // all choose by it.
 const char* WantedBackend();
 // This process's backend: the first of the table that is wanted and available (chosen once).
+// When the desktop's is wanted and a display is named that it cannot show windows on, the
+// program says so on stderr and ends with 1 (WynPlat_CheckDisplay lets main() find out first).
 const Backend& ChosenBackend();
 
 // The display of this process, made by the chosen backend on first use.
@@ -82,7 +85,14 @@ bool DisplayIsHeadless();
 
 std::unique_ptr<Display> CreateHeadlessDisplay();
 std::unique_ptr<Display> CreateSdlDisplay();
+// Whether SDL shows windows here: a display is named (DISPLAY or WAYLAND_DISPLAY) and SDL opens
+// a window system on it (x11 or wayland; never its "offscreen" or "dummy" drivers, which show
+// nothing).
 bool SdlAvailable();
+// Whether DISPLAY or WAYLAND_DISPLAY names a display.
+bool DisplayNamed();
+// After SdlAvailable() gave false on a display named: the display's names and why, one line.
+std::string SdlRefusal();
 
 // The buttons of a message box of `type` (MB_OK...), left to right, and the safe answer: the
 // button that makes no choice the user did not make (Cancel where there is one, No for Yes/No,

@@ -3,18 +3,21 @@
 // straight into the window's own surface (no 3D driver, no rasterizer threads); only the part
 // that changed is copied. SDL's events become the layer's input. SDL is driven from the thread
 // that opened it; calls from other threads are queued for its pump.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <glob.h>
 
 #include "backend/backend.h"
 #include "backend/sdl_library.h"
+#include "backend/x11_stacking.h"
 #include "user/user.h"
 
 namespace wynplat {
@@ -27,6 +30,7 @@ struct Native {
     int w = 0, h = 0;  // texture size
     int x = 0, y = 0;  // client origin on the screen
     bool fullScreen = false;
+    bool topmost = false;
 };
 
 // Whether the machine has a graphics driver that renders in hardware: a DRM render node. Without
@@ -208,7 +212,9 @@ class SdlDisplay final : public Display {
     void RaiseNative(HWND hwnd) override {
         Run([=, this] {
             auto it = natives_.find(hwnd);
-            if (it != natives_.end()) Sdl().SDL_RaiseWindow(it->second.window);
+            if (it == natives_.end()) return;
+            Sdl().SDL_RaiseWindow(it->second.window);
+            if (!it->second.topmost) x11::KeepTopmostAbove(it->second.window);
         });
     }
 
@@ -421,12 +427,22 @@ class SdlDisplay final : public Display {
             }
             n.renderer = CreateHardwareRenderer(n.window);
             ids_[Sdl().SDL_GetWindowID(n.window)] = hwnd;
+            n.topmost = topmost;
+            x11::MarkTopmost(n.window, topmost);
+            // Mapped on top of everything: the topmost windows of the set go back above it.
+            if (!topmost) x11::KeepTopmostAbove(n.window);
         } else {
             Sdl().SDL_SetWindowTitle(n.window, title.c_str());
             Sdl().SDL_SetWindowAlwaysOnTop(n.window, topmost ? SDL_TRUE : SDL_FALSE);
-            if (!n.fullScreen) {
+            if (n.topmost != topmost) x11::MarkTopmost(n.window, topmost);
+            n.topmost = topmost;
+            // Only what changed: SDL raises a window whose size it sets, and a change of
+            // style or title moves no window in the stacking order.
+            if (!n.fullScreen && (x != n.x || y != n.y))
                 Sdl().SDL_SetWindowPosition(n.window, x, y);
+            if (!n.fullScreen && (w != n.w || h != n.h)) {
                 Sdl().SDL_SetWindowSize(n.window, w, h);
+                if (!topmost) x11::KeepTopmostAbove(n.window);
             }
         }
         n.x = x;
@@ -530,17 +546,57 @@ class SdlDisplay final : public Display {
     RECT confine_{};
 };
 
-bool HasDisplayEnv() {
+std::string g_refusal;
+
+// SDL's own words where they are text: after a failed video start it can hand back bytes of a
+// string it has freed.
+std::string SdlWords(const char* error) {
+    std::string text = error ? error : "";
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    return plain && !text.empty() ? "SDL: " + text : "SDL gave no reason";
+}
+
+}  // namespace
+
+bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
 }
 
-}  // namespace
-
 bool SdlAvailable() {
-    if (!HasDisplayEnv() || !SdlLoaded()) return false;
-    return Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!DisplayNamed()) return false;
+    if (!SdlLoaded()) {
+        g_refusal = "the desktop library (libSDL2-2.0.so.0) cannot be loaded";
+        return false;
+    }
+    if (Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        g_refusal = "SDL cannot start its video (" + SdlWords(Sdl().SDL_GetError()) + ")";
+        return false;
+    }
+    // When no window system answers, SDL falls back to drivers that draw into memory: a program
+    // on them runs, and is never seen.
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0))
+        return true;
+    g_refusal = std::string(
+                    "SDL opened no window system there (x11 or wayland); its video driver "
+                    "would be \"") +
+                (driver ? driver : "none") + "\", which shows no window";
+    return false;
+}
+
+std::string SdlRefusal() {
+    std::string names;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        if (!names.empty()) names += " ";
+        names += std::string(var) + "=\"" + v + "\"";
+    }
+    return names + ": " + g_refusal;
 }
 
 std::unique_ptr<Display> CreateSdlDisplay() {

@@ -13,6 +13,7 @@ namespace wynplat {
 // clang-format off
 #define WYN_SDL_FUNCTIONS(X)                                                                      \
     X(SDL_Init) X(SDL_InitSubSystem) X(SDL_GetError) X(SDL_SetHint) X(SDL_PollEvent)              \
+    X(SDL_GetCurrentVideoDriver)                                                                  \
     X(SDL_GetMouseState) X(SDL_WarpMouseGlobal) X(SDL_ShowCursor) X(SDL_CreateSystemCursor)       \
     X(SDL_CreateColorCursor) X(SDL_SetCursor) X(SDL_FreeCursor) X(SDL_GetDesktopDisplayMode)      \
     X(SDL_GetCurrentDisplayMode) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_GetWindowID)      \

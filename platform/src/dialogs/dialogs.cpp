@@ -750,6 +750,23 @@ bool RunScript(Dialog& d) {
     return any;
 }
 
+// The window to bring to the front for `owner` after a dialog: the owner, or, while another
+// dialog of its own still holds it disabled, that dialog (the topmost enabled window it owns
+// that shows), so that the box still waiting for an answer is not left under the owner.
+HWND FrontFor(HWND owner) {
+    if (IsWindowEnabled(owner)) return owner;
+    const std::vector<HWND> tops = wynplat::TopLevelWindows();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        auto w = wynplat::FindWindowRecord(*it);
+        if (!w) continue;
+        std::lock_guard<std::recursive_mutex> lk(wynplat::WindowLock());
+        if (w->owner == owner && !w->destroyed && (w->style & WS_VISIBLE) &&
+            !(w->style & WS_DISABLED))
+            return *it;
+    }
+    return owner;
+}
+
 }  // namespace
 }  // namespace wyn::dlg
 
@@ -888,7 +905,7 @@ INT_PTR wyn::dlg::RunDialog(HINSTANCE instance, const DialogDef& def, const std:
     HFONT font = d->font;
     if (IsWindow(h)) DestroyWindow(h);
     DeleteObject(font);
-    if (ownerTop && IsWindow(ownerTop)) SetForegroundWindow(ownerTop);
+    if (ownerTop && IsWindow(ownerTop)) SetForegroundWindow(FrontFor(ownerTop));
     return result;
 }
 

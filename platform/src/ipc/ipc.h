@@ -1,5 +1,5 @@
 // Windows and messages between the programs of the set, and the named objects they share
-// (events, mailslots). Programs meet in the runtime folder (wynplat::RuntimeDirLinux): each
+// (events, mailslots). Programs meet in the runtime folder (wynplat::RuntimeDirFd): each
 // process holds a lock file there for its
 // life, publishes its top-level windows as small files and serves messages sent to them on a
 // Unix socket. A window of another process is known here by a handle of its own range; the

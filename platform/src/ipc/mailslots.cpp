@@ -3,8 +3,10 @@
 // one message. With no reader, opening fails at once with ERROR_FILE_NOT_FOUND, as the
 // system says of a missing mailslot, so a program talking to an absent monitor goes on.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -27,10 +29,11 @@ struct Mailslot {
     bool reader = false;
     DWORD maxMessage = 0;
     DWORD readTimeout = 0;
-    std::string path;  // the reader's socket file
+    int dir = -1;      // the reader's runtime folder (a kept handle)
+    std::string file;  // the reader's socket there
     ~Mailslot() {
         if (fd >= 0) close(fd);
-        if (reader && !path.empty()) unlink(path.c_str());
+        if (reader && dir >= 0) unlinkat(dir, file.c_str(), 0);
     }
 };
 
@@ -47,14 +50,11 @@ std::string SlotName(LPCSTR name) {
     return tail;
 }
 
-std::string SlotPath(const std::string& slot) {
-    std::string dir = wynplat::RuntimeDirLinux();
-    if (dir.empty()) return dir;
-    return dir + "/ms-" + NameToFile(slot) + ".sock";
-}
+// The slot's socket, a name of the runtime folder.
+std::string SlotFile(const std::string& slot) { return "ms-" + NameToFile(slot) + ".sock"; }
 
-int ConnectTo(const std::string& path) {
-    SocketAddress addr(path);
+int ConnectTo(const std::string& file) {
+    SocketAddress addr(wynplat::RuntimeDirFd(), file);
     if (!addr.ok()) return -1;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -159,8 +159,7 @@ bool IsMailslotPath(LPCSTR name) {
 
 HANDLE OpenMailslotClient(LPCSTR name, DWORD access) {
     std::string slot = SlotName(name);
-    std::string path = slot.empty() ? slot : SlotPath(slot);
-    int fd = path.empty() ? -1 : ConnectTo(path);
+    int fd = slot.empty() ? -1 : ConnectTo(SlotFile(slot));
     if (fd < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -187,14 +186,15 @@ HANDLE WINAPI CreateMailslotA(LPCSTR name, DWORD maxMessage, DWORD readTimeout,
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    std::string path = ipc::SlotPath(slot);
-    ipc::SocketAddress addr(path);
-    if (path.empty() || !addr.ok()) {
+    const int dir = wynplat::RuntimeDirFd();
+    const std::string file = ipc::SlotFile(slot);
+    ipc::SocketAddress addr(dir, file);
+    if (!addr.ok()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     // A live reader answers a connect; the file of one that ended is taken over.
-    if (int probe = ipc::ConnectTo(path); probe >= 0) {
+    if (int probe = ipc::ConnectTo(file); probe >= 0) {
         close(probe);
         SetLastError(ERROR_ALREADY_EXISTS);
         return INVALID_HANDLE_VALUE;
@@ -204,18 +204,21 @@ HANDLE WINAPI CreateMailslotA(LPCSTR name, DWORD maxMessage, DWORD readTimeout,
         SetLastError(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;
     }
-    unlink(path.c_str());
+    unlinkat(dir, file.c_str(), 0);
     if (bind(fd, addr.addr(), addr.len()) != 0) {
         close(fd);
         SetLastError(ERROR_ALREADY_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
+    // Open to its owner whatever the umask took: a writer connects only with write rights.
+    chmod(wynplat::PathThroughFd(dir, file).c_str(), 0600);
     auto m = std::make_shared<ipc::Mailslot>();
     m->fd = fd;
     m->reader = true;
     m->maxMessage = maxMessage;
     m->readTimeout = readTimeout;
-    m->path = path;
+    m->dir = dir;
+    m->file = file;
     return ipc::RegisterSlot(std::move(m));
 }
 

@@ -87,14 +87,15 @@ std::string NameToFile(const std::string& name) {
     return buf;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".part" + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+bool WriteFileAtomic(int dirfd, const std::string& name, const std::string& data) {
+    const std::string tmp = name + ".part" + std::to_string(getpid());
+    int fd =
+        openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data.data(), data.size());
     close(fd);
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    if (!ok || renameat(dirfd, tmp.c_str(), dirfd, name.c_str()) != 0) {
+        unlinkat(dirfd, tmp.c_str(), 0);
         return false;
     }
     return true;
@@ -125,24 +126,13 @@ bool ReadAll(int fd, void* data, size_t n) {
     return true;
 }
 
-SocketAddress::SocketAddress(const std::string& path) {
+SocketAddress::SocketAddress(int dirfd, const std::string& name) {
     addr_.sun_family = AF_UNIX;
-    if (path.empty()) return;  // no runtime folder: no address anywhere else
-    std::string use = path;
-    if (use.size() >= sizeof addr_.sun_path) {
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos) return;
-        dirFd_ = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd_ < 0) return;
-        use = "/proc/self/fd/" + std::to_string(dirFd_) + path.substr(slash);
-        if (use.size() >= sizeof addr_.sun_path) return;
-    }
+    if (dirfd < 0) return;  // no runtime folder: no address anywhere else
+    const std::string use = wynplat::PathThroughFd(dirfd, name);
+    if (use.size() >= sizeof addr_.sun_path) return;
     std::memcpy(addr_.sun_path, use.c_str(), use.size() + 1);
     len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + use.size() + 1);
-}
-
-SocketAddress::~SocketAddress() {
-    if (dirFd_ >= 0) close(dirFd_);
 }
 
 }  // namespace wyn::ipc

@@ -8,14 +8,12 @@
 
 namespace wyn::ipc {
 
-// A Unix socket address for a file of the runtime folder. Paths too long for sun_path are
-// reached through an open descriptor of their folder (/proc/self/fd/N/name).
+// A Unix socket address for the file `name` of a folder of the runtime folder open as `dirfd`,
+// reached through the handle (PathThroughFd), so that a folder put in its place afterwards
+// receives nothing. Not ok when there is no folder (dirfd < 0) or the path is too long.
 class SocketAddress {
   public:
-    explicit SocketAddress(const std::string& path);
-    ~SocketAddress();
-    SocketAddress(const SocketAddress&) = delete;
-    SocketAddress& operator=(const SocketAddress&) = delete;
+    SocketAddress(int dirfd, const std::string& name);
     bool ok() const { return len_ != 0; }
     const sockaddr* addr() const { return reinterpret_cast<const sockaddr*>(&addr_); }
     socklen_t len() const { return len_; }
@@ -23,11 +21,11 @@ class SocketAddress {
   private:
     sockaddr_un addr_{};
     socklen_t len_ = 0;
-    int dirFd_ = -1;
 };
 
-// Writes `data` to `path` so that readers see the whole file or none.
-bool WriteFileAtomic(const std::string& path, const std::string& data);
+// Writes `data` to the file `name` of the folder open as `dirfd` so that readers see the whole
+// file or none.
+bool WriteFileAtomic(int dirfd, const std::string& name, const std::string& data);
 // The pid part of a process key.
 int PidOfKey(const std::string& key);
 // A file-name-safe form of an object name (hex of its bytes, hashed when long).

@@ -5,6 +5,7 @@
 // WM_CLOSE...), never pointers, between processes.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -52,20 +52,11 @@ State& St() {
     return *s;
 }
 
-std::string WinDir() {
-    std::string d = wynplat::RuntimeDirLinux();
-    if (d.empty()) return d;
-    d += "/win";
-    mkdir(d.c_str(), 0700);
-    return d;
-}
+// The folder of the published windows (made when `make`), or -1.
+int WinFolder(bool make = true) { return wynplat::RuntimeSubdirFd("win", make); }
 
-// The message socket of a process; "" when there is no runtime folder (nothing is bound or
-// reached then, rather than a socket at the root of the disk).
-std::string SockPath(const std::string& key) {
-    std::string dir = wynplat::RuntimeDirLinux();
-    return dir.empty() ? dir : dir + "/" + key + ".sock";
-}
+// The message socket of a process, a name of the runtime folder.
+std::string SockName(const std::string& key) { return key + ".sock"; }
 
 std::string HexHandle(uint64_t h) {
     char buf[24];
@@ -104,9 +95,18 @@ struct Published {
     std::string cls, title;
 };
 
-bool ReadPublished(const std::string& path, Published* p) {
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+bool ReadPublished(int dirfd, const std::string& name, Published* p) {
+    const int fd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string data;
+    char buf[1024];
+    // A window's card is small: more than a few kilobytes is no card of the set.
+    for (ssize_t n; data.size() < 16384 && (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        data.append(buf, size_t(n));
+    }
+    close(fd);
     size_t nl = data.find('\n');
     if (nl == std::string::npos) return false;
     p->threadId = static_cast<DWORD>(std::strtoul(data.c_str(), nullptr, 10));
@@ -126,8 +126,8 @@ bool ReadPublished(const std::string& path, Published* p) {
 // nothing; they are answered without reading the folder.
 struct NoneSeen {
     std::mutex m;
-    std::string dir;  // "" while nothing is kept
-    wynplat::FolderStamp stamp;
+    bool kept = false;
+    wynplat::FolderStamp stamp;  // of the windows folder, whose identity it holds
 };
 NoneSeen& TheNoneSeen() {
     static auto* n = new NoneSeen;
@@ -139,21 +139,26 @@ std::vector<Published> ListPublished() {
     std::vector<Published> out;
     // The whole check (which makes the runtime folder when it is missing): what another user
     // could have put there is not read.
-    const std::string runtime = wynplat::RuntimeDirLinux();
-    if (runtime.empty()) return out;
+    const int runtime = wynplat::RuntimeDirFd();
+    if (runtime < 0) return out;
     // No folder yet: nobody has published a window.
-    std::string dir = runtime + "/win";
+    const int dir = WinFolder(false);
+    if (dir < 0) return out;
     timespec scanStart{};
     clock_gettime(CLOCK_REALTIME_COARSE, &scanStart);
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    if (fstat(dir, &st) != 0) return out;
     NoneSeen& none = TheNoneSeen();
     {
         std::lock_guard<std::mutex> g(none.m);
-        if (none.dir == dir && none.stamp == wynplat::FolderStamp::Of(st)) return out;
+        if (none.kept && none.stamp == wynplat::FolderStamp::Of(st)) return out;
     }
-    DIR* d = opendir(dir.c_str());
-    if (!d) return out;
+    const int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!d) {
+        if (listFd >= 0) close(listFd);
+        return out;
+    }
     std::map<std::string, bool> alive;
     bool foreign = false;  // an entry of another process (or of none) was there
     while (dirent* e = readdir(d)) {
@@ -167,35 +172,33 @@ std::vector<Published> ListPublished() {
         auto a = alive.find(key);
         if (a == alive.end()) a = alive.emplace(key, ProcessAlive(key)).first;
         if (!a->second) {
-            unlink((dir + "/" + name).c_str());
-            if (std::string sock = SockPath(key); !sock.empty()) unlink(sock.c_str());
+            unlinkat(dir, name.c_str(), 0);
+            unlinkat(runtime, SockName(key).c_str(), 0);
             continue;
         }
         Published p;
         p.key = key;
         p.hwnd = std::strtoull(name.c_str() + dot + 1, nullptr, 16);
-        if (ReadPublished(dir + "/" + name, &p)) out.push_back(std::move(p));
+        if (ReadPublished(dir, name, &p)) out.push_back(std::move(p));
     }
     closedir(d);
     std::lock_guard<std::mutex> g(none.m);
-    if (const wynplat::FolderStamp stamp = wynplat::FolderStamp::Of(st);
-        !foreign && stamp.SettledBefore(scanStart)) {
-        none.dir = dir;
-        none.stamp = stamp;
-    } else {
-        none.dir.clear();
-    }
+    const wynplat::FolderStamp stamp = wynplat::FolderStamp::Of(st);
+    none.kept = !foreign && stamp.SettledBefore(scanStart);
+    none.stamp = stamp;
     return out;
 }
 
-std::string WindowFile(const std::string& dir, HWND h) {
-    return dir + "/" + SelfKey() + "." + HexHandle(reinterpret_cast<uintptr_t>(h));
+std::string WindowFile(HWND h) {
+    return SelfKey() + "." + HexHandle(reinterpret_cast<uintptr_t>(h));
 }
 
 bool PublishedExists(const Remote& r) {
     if (!ProcessAlive(r.key)) return false;
+    const int dir = WinFolder(false);
     struct stat st;
-    return stat((WinDir() + "/" + r.key + "." + HexHandle(r.hwnd)).c_str(), &st) == 0;
+    return dir >= 0 &&
+           fstatat(dir, (r.key + "." + HexHandle(r.hwnd)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // ---- the wire: a request of 40 bytes, a reply of 12, little-endian fields ----
@@ -286,32 +289,38 @@ void AcceptLoop(int listenFd) {
 }
 
 void RemoveOwnFiles() {
-    std::string dir = WinDir();
-    if (DIR* d = opendir(dir.c_str())) {
+    const int dir = WinFolder(false);
+    const int listFd = dir >= 0 ? openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (DIR* d = listFd >= 0 ? fdopendir(listFd) : nullptr) {
         std::string prefix = SelfKey() + ".";
         while (dirent* e = readdir(d))
             if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-                unlink((dir + "/" + e->d_name).c_str());
+                unlinkat(dir, e->d_name, 0);
         closedir(d);
+    } else if (listFd >= 0) {
+        close(listFd);
     }
-    if (std::string sock = SockPath(SelfKey()); !sock.empty()) unlink(sock.c_str());
+    if (const int runtime = wynplat::RuntimeDirFd(); runtime >= 0)
+        unlinkat(runtime, SockName(SelfKey()).c_str(), 0);
 }
 
 bool EnsureServer() {
     static std::once_flag once;
     static bool serving = false;
     std::call_once(once, [] {
-        std::string path = SockPath(SelfKey());
-        if (path.empty()) return;
-        SocketAddress addr(path);
+        const int runtime = wynplat::RuntimeDirFd();
+        const std::string name = SockName(SelfKey());
+        SocketAddress addr(runtime, name);
         if (!addr.ok()) return;
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return;
-        unlink(path.c_str());
+        unlinkat(runtime, name.c_str(), 0);
         if (bind(fd, addr.addr(), addr.len()) != 0 || listen(fd, 64) != 0) {
             close(fd);
             return;
         }
+        // Open to its owner whatever the umask took: a peer connects only with write rights.
+        chmod(wynplat::PathThroughFd(runtime, name).c_str(), 0600);
         serving = true;
         std::atexit(RemoveOwnFiles);
         std::thread(AcceptLoop, fd).detach();
@@ -320,7 +329,7 @@ bool EnsureServer() {
 }
 
 int Connect(const std::string& key) {
-    SocketAddress addr(SockPath(key));
+    SocketAddress addr(wynplat::RuntimeDirFd(), SockName(key));
     if (!addr.ok()) return -1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -373,20 +382,18 @@ void Publish(HWND h, const WindowCard& card) {
     std::string data = std::to_string(card.threadId) + "\n" + card.cls + std::string(1, '\0') +
                        card.title + std::string(1, '\0');
     if (!EnsureServer()) return;
-    std::string dir = WinDir();
-    if (!dir.empty()) WriteFileAtomic(WindowFile(dir, h), data);
+    if (const int dir = WinFolder(); dir >= 0) WriteFileAtomic(dir, WindowFile(h), data);
 }
 
 void Republish(HWND h, const WindowCard& card) {
-    std::string dir = WinDir();
+    const int dir = WinFolder(false);
     struct stat st;
-    if (dir.empty() || stat(WindowFile(dir, h).c_str(), &st) != 0) return;
+    if (dir < 0 || fstatat(dir, WindowFile(h).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     Publish(h, card);
 }
 
 void Withdraw(HWND h) {
-    std::string dir = WinDir();
-    if (!dir.empty()) unlink(WindowFile(dir, h).c_str());
+    if (const int dir = WinFolder(false); dir >= 0) unlinkat(dir, WindowFile(h).c_str(), 0);
 }
 
 bool IsRemote(HWND h) {

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -14,9 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <wynplat.h>
 
@@ -723,7 +726,7 @@ std::string WindowsDirLinux() {
     return dir;
 }
 
-// The folder RuntimeDirLinux looks at, chosen by name alone (nothing is looked at or made).
+// The runtime folder's name, chosen by name alone (nothing is looked at or made).
 static std::string RuntimeDirChosen() {
     std::string dir;
     if (const char* env = getenv("WYN_RUNTIME_DIR"); env && *env) {
@@ -739,63 +742,204 @@ static std::string RuntimeDirChosen() {
 }
 
 namespace {
-// Whether the runtime folder `check->dir`, of which lstat said `st`, is the user's own and closed
-// to everyone else; else why not.
-bool RuntimeDirOwn(const struct stat& st, RuntimeDirCheck* check) {
+
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The entry `name` of the folder `dirfd` as a handle (O_PATH; a link there is not followed: the
+// handle is the link's), the folder made first when nothing is there, with mode 0700 whatever
+// the process's umask took from it. -1 with errno when it cannot be opened or made.
+int OpenOrMakeFolderAt(int dirfd, const std::string& name) {
+    int fd = openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const bool made = mkdirat(dirfd, name.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) return -1;
+    fd = openat(dirfd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    // Through the handle, so that only the folder made here is changed.
+    if (made && fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 07777) != 0700)
+        chmod(ProcFdPath(fd).c_str(), 0700);
+    return fd;
+}
+
+// Opens the runtime folder `check->dir` one part of its path at a time, each part without
+// following a link, making what is missing (mode 0700). A link on the way is followed only when
+// it is the user's own (or the system's): another user could turn theirs to another folder at
+// any time. A handle of the folder (O_PATH), or -1 with the refusal in `check`: the first met
+// on the way down.
+int WalkToRuntimeDir(RuntimeDirCheck* check) {
     const std::string& dir = check->dir;
     const uid_t me = geteuid();
-    struct stat target = st;
-    auto refuse = [&](RuntimeDirCheck::Fault fault) {
-        check->fault = fault;
-        check->owner = target.st_uid;
-        check->mode = target.st_mode & 07777;
-        return false;
-    };
     auto fail = [&](int err) {
+        check->fault = RuntimeDirCheck::kSystem;
         check->err = err;
-        return refuse(RuntimeDirCheck::kSystem);
+        return -1;
     };
-    // Another user's link could be turned to another folder at any time.
-    if (S_ISLNK(st.st_mode) && st.st_uid != me) return refuse(RuntimeDirCheck::kNotOwn);
-    if (S_ISLNK(st.st_mode) && stat(dir.c_str(), &target) != 0) return fail(errno);
-    if (!S_ISDIR(target.st_mode)) return fail(ENOTDIR);
-    if (target.st_uid != me) return refuse(RuntimeDirCheck::kNotOwn);
-    if (target.st_mode & (S_IRWXG | S_IRWXO)) return refuse(RuntimeDirCheck::kOpen);
-    if (access(dir.c_str(), W_OK | X_OK) != 0) return fail(errno);
+    int fd = open(!dir.empty() && dir[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    // The parts still to walk, the next one last.
+    std::vector<std::string> parts;
+    auto push = [&parts](const std::string& path) {
+        std::vector<std::string> in;
+        for (size_t i = 0; i <= path.size();) {
+            size_t j = path.find('/', i);
+            if (j == std::string::npos) j = path.size();
+            if (j > i) in.push_back(path.substr(i, j - i));
+            i = j + 1;
+        }
+        parts.insert(parts.end(), in.rbegin(), in.rend());
+    };
+    push(dir);
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = parts.back();
+        parts.pop_back();
+        if (part == ".") continue;
+        const int next = OpenOrMakeFolderAt(fd, part);
+        struct stat st;
+        if (next < 0 || fstat(next, &st) != 0) {
+            const int err = errno;
+            if (next >= 0) close(next);
+            close(fd);
+            return fail(err);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != me && st.st_uid != 0) {
+                close(next);
+                close(fd);
+                check->fault = RuntimeDirCheck::kNotOwn;
+                check->owner = st.st_uid;
+                check->mode = st.st_mode & 07777;
+                return -1;
+            }
+            char to[PATH_MAX];
+            const ssize_t n = readlinkat(next, "", to, sizeof to);  // the very link looked at
+            const int err = n < 0 ? errno : size_t(n) >= sizeof to ? ENAMETOOLONG : 0;
+            close(next);
+            if (err || ++links > 40) {
+                close(fd);
+                return fail(err ? err : ELOOP);
+            }
+            const std::string target(to, size_t(n));
+            if (!target.empty() && target[0] == '/') {
+                close(fd);
+                fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0) return fail(errno);
+            }
+            push(target);
+            continue;
+        }
+        close(fd);
+        if (!S_ISDIR(st.st_mode)) {
+            close(next);
+            return fail(ENOTDIR);
+        }
+        fd = next;
+    }
+    return fd;
+}
+
+// Whether the open runtime folder `fd` is the user's own, closed to everyone else and usable;
+// else why not, in `check`.
+bool RuntimeDirOwn(int fd, RuntimeDirCheck* check) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        check->fault = RuntimeDirCheck::kSystem;
+        check->err = errno;
+        return false;
+    }
+    check->owner = st.st_uid;
+    check->mode = st.st_mode & 07777;
+    if (st.st_uid != geteuid()) {
+        check->fault = RuntimeDirCheck::kNotOwn;
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        check->fault = RuntimeDirCheck::kOpen;
+        return false;
+    }
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        check->fault = RuntimeDirCheck::kSystem;
+        check->err = errno;
+        return false;
+    }
     return true;
 }
+
+// The runtime folder as this process opened it: one handle for the folder of a name, kept while
+// the folder stays (a folder removed is looked for again), and the handles of its subfolders.
+struct KeptRuntimeDir {
+    std::mutex m;
+    std::string dir;
+    int fd = -1;
+    std::unordered_map<std::string, int> subdirs;
+};
+
+KeptRuntimeDir& TheRuntimeDir() {
+    static auto* kept = new KeptRuntimeDir;
+    return *kept;
+}
+
+bool Removed(int fd) {
+    struct stat st;
+    return fstat(fd, &st) != 0 || st.st_nlink == 0;
+}
+
+// RuntimeDirStatus with the kept folder's lock held.
+bool RuntimeDirStatusLocked(KeptRuntimeDir& kept, RuntimeDirCheck* check) {
+    *check = RuntimeDirCheck{};
+    check->dir = RuntimeDirChosen();
+    // Asked on every look for another program's window: one look at the handle when it is kept.
+    if (kept.fd < 0 || kept.dir != check->dir || Removed(kept.fd)) {
+        const int fd = WalkToRuntimeDir(check);
+        if (fd < 0) return false;
+        // The handles kept before stay open: another thread may be working through them.
+        kept.dir = check->dir;
+        kept.fd = fd;
+        kept.subdirs.clear();
+    }
+    return RuntimeDirOwn(kept.fd, check);
+}
+
 }  // namespace
 
 bool RuntimeDirStatus(RuntimeDirCheck* check) {
-    *check = RuntimeDirCheck{};
-    check->dir = RuntimeDirChosen();
-    const std::string& dir = check->dir;
-    struct stat st;
-    // Asked on every look for another program's window: one look when the folder is there.
-    if (lstat(dir.c_str(), &st) == 0) return RuntimeDirOwn(st, check);
-    // Made one level at a time like mkdir -p, each level closed to others with the mode asked
-    // for, whatever the process's umask took from it. The first refusal on the way down says
-    // why when the folder is not there afterwards.
-    int refusal = 0;
-    for (size_t i = 1; i <= dir.size(); ++i) {
-        if (i != dir.size() && dir[i] != '/') continue;
-        const std::string level = dir.substr(0, i);
-        if (mkdir(level.c_str(), 0700) == 0)
-            chmod(level.c_str(), 0700);
-        else if (const int err = errno; err != EEXIST && !refusal)
-            refusal = err;
-    }
-    if (lstat(dir.c_str(), &st) != 0) {
-        check->err = refusal ? refusal : errno;
-        check->fault = RuntimeDirCheck::kSystem;
-        return false;
-    }
-    return RuntimeDirOwn(st, check);
+    KeptRuntimeDir& kept = TheRuntimeDir();
+    std::lock_guard<std::mutex> g(kept.m);
+    return RuntimeDirStatusLocked(kept, check);
 }
 
-std::string RuntimeDirLinux() {
+int RuntimeDirFd() {
+    KeptRuntimeDir& kept = TheRuntimeDir();
+    std::lock_guard<std::mutex> g(kept.m);
     RuntimeDirCheck check;
-    return RuntimeDirStatus(&check) ? check.dir : std::string();
+    return RuntimeDirStatusLocked(kept, &check) ? kept.fd : -1;
+}
+
+int RuntimeSubdirFd(const std::string& name, bool make) {
+    KeptRuntimeDir& kept = TheRuntimeDir();
+    std::lock_guard<std::mutex> g(kept.m);
+    RuntimeDirCheck check;
+    if (!RuntimeDirStatusLocked(kept, &check)) return -1;
+    if (auto it = kept.subdirs.find(name); it != kept.subdirs.end() && !Removed(it->second))
+        return it->second;
+    const int fd = make ? OpenOrMakeFolderAt(kept.fd, name)
+                        : openat(kept.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return -1;
+    }
+    // A folder left without its owner's rights (made under a umask that took them) would keep
+    // every program from publishing its windows there.
+    if ((st.st_mode & 0700) != 0700) chmod(ProcFdPath(fd).c_str(), 0700);
+    kept.subdirs[name] = fd;
+    return fd;
+}
+
+std::string PathThroughFd(int dirfd, const std::string& name) {
+    return ProcFdPath(dirfd) + "/" + name;
 }
 
 DWORD CopyPathResult(const std::string& text, char* buf, DWORD cap) {

@@ -104,23 +104,34 @@ DWORD ErrorFromErrno(int err, const std::string& linuxPath);
 // The program folder (Linux, no trailing '/').
 const std::string& ProgramDirLinux();
 // The runtime folder where the programs of the set meet (WYN_RUNTIME_DIR, else
-// $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use, without a trailing '/'.
-// Empty when it cannot be made or used: nothing of the set may then land anywhere else.
-std::string RuntimeDirLinux();
-// The runtime folder as the check found it. As the desktop's runtime folder must be, it is the
-// user's own and closed to everyone else (mode 0700, made so when missing): another user who
-// could enter it could take the names of the sockets and windows the programs meet by, or
-// read them. A link there counts only when it is the user's own, as its target must be.
+// $XDG_RUNTIME_DIR/wyn, else /tmp/wyn-<uid>), made on first use. As the desktop's runtime
+// folder must be, it is the user's own and closed to everyone else (mode 0700, made so when
+// missing): another user who could enter it could take the names of the sockets and windows the
+// programs meet by, or read them. It is opened once, one part of its path at a time, following
+// only links of the user's own (or the system's), and checked on the open handle: every later
+// look, file and socket of the folder goes through that handle (openat, mkdirat, unlinkat, and
+// PathThroughFd for socket addresses), so that nothing put in the place of the folder or of a
+// folder above it afterwards receives anything.
 struct RuntimeDirCheck {
     enum Fault { kNone, kSystem, kNotOwn, kOpen };
     std::string dir;      // the folder chosen (always set)
     Fault fault = kNone;  // why it cannot be used
     int err = 0;          // kSystem: the errno of the first refusal
-    uid_t owner = 0;      // kNotOwn: whose the folder (or the link to it) is
+    uid_t owner = 0;      // kNotOwn: whose the folder (or a link on the way to it) is
     mode_t mode = 0;      // kOpen: its permission bits
 };
 // The check with its findings: true when the folder is usable.
 bool RuntimeDirStatus(RuntimeDirCheck* check);
+// The runtime folder's handle (O_PATH, kept for the process: never to be closed), or -1 when the
+// folder cannot be made or used: nothing of the set may then land anywhere else.
+int RuntimeDirFd();
+// The handle of the subfolder `name` of the runtime folder (O_PATH, kept for the process), made
+// with mode 0700 whatever the umask when missing and `make`; -1 when it is not there or cannot
+// be made, or is not a folder of the user's own.
+int RuntimeSubdirFd(const std::string& name, bool make = true);
+// The path that reaches the entry `name` of the folder open as `dirfd` through the handle
+// ("/proc/self/fd/<dirfd>/<name>"), for the calls that take only paths (Unix socket addresses).
+std::string PathThroughFd(int dirfd, const std::string& name);
 // The folder that stands for the Windows folder, created on demand.
 std::string WindowsDirLinux();
 

@@ -8,6 +8,10 @@
 // read-modify-write, so two programs writing one file at once lose neither's keys; the keys of
 // one record go in one such replacement. Readers keep one parsed copy per file, checked against
 // the file's identity, size and modification time.
+//
+// A write lands only in a file the user may take for a record: it follows a link only of the
+// user or of the link's folder's owner, and leaves alone read-only files, pipes and devices, and
+// other users' files in sticky folders; what others put beside the file never takes its bytes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,11 +19,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +67,12 @@ std::string Trim(const std::string& s) {
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
+}
+
+std::string DropQuotes(const std::string& v) {
+    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
+        return v.substr(1, v.size() - 2);
+    return v;
 }
 
 struct IniFile {
@@ -119,6 +133,17 @@ struct IniFile {
             if (lines[i].kind == IniLine::Key && EqualNoCaseSjis(lines[i].name, key))
                 return static_cast<int>(i);
         return -1;
+    }
+
+    // The value of `key` in the first section named `section`, quotes dropped; false when the
+    // file has none.
+    bool Get(const char* section, const char* key, std::string* value) const {
+        size_t begin = 0, end = 0;
+        if (!FindSection(section, &begin, &end)) return false;
+        const int at = FindKey(begin, end, key);
+        if (at < 0) return false;
+        *value = DropQuotes(lines[at].value);
+        return true;
     }
 
     // Sets `key` of `section` to `value` as the system's write does: a NULL value removes the
@@ -190,12 +215,6 @@ bool IniPath(const char* file, std::string* path, bool* isWinIni) {
         return FullPathToLinux(full, path);
     }
     return ResolveSystemPath(file, path);
-}
-
-std::string DropQuotes(const std::string& v) {
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0])
-        return v.substr(1, v.size() - 2);
-    return v;
 }
 
 // One language setting answers for the country of the user's profile.
@@ -285,17 +304,23 @@ const std::shared_ptr<const IniFile>& EmptyIni() {
 
 enum class ReadResult { kOk, kMissing, kTooLarge, kError };
 
-// Reads a whole ini file, never more than the limit allows. `err` is the errno of a failure.
-ReadResult ReadIni(const std::string& path, std::string* bytes, struct stat* st, int* err) {
+// Reads a whole ini file, never more than the limit allows: `name` in the folder `dirfd`
+// (AT_FDCWD: a path). Only a regular file is read: a pipe or a device would hold the read for
+// ever or never end it (EISDIR for a folder, EACCES for the rest). `noFollow`: a link there is
+// not followed (ELOOP). `err` is the errno of a failure.
+ReadResult ReadIni(int dirfd, const std::string& name, bool noFollow, std::string* bytes,
+                   struct stat* st, int* err) {
     bytes->clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe put where the file should be is opened, seen and refused.
+    int fd = openat(dirfd, name.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) {
         *err = errno;
         return errno == ENOENT ? ReadResult::kMissing : ReadResult::kError;
     }
     const bool status = fstat(fd, st) == 0;
-    if (!status || S_ISDIR(st->st_mode)) {
-        *err = status ? EISDIR : errno;
+    if (!status || !S_ISREG(st->st_mode)) {
+        *err = !status ? errno : S_ISDIR(st->st_mode) ? EISDIR : EACCES;
         close(fd);
         return ReadResult::kError;
     }
@@ -349,7 +374,7 @@ void RefuseTooLarge(const std::string& path, const Stamp& stamp) {
 std::shared_ptr<const IniFile> ParsedForReading(const std::string& path) {
     Store& s = S();
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return EmptyIni();
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return EmptyIni();
     {
         std::lock_guard<std::mutex> g(s.m);
         auto it = s.files.find(path);
@@ -358,7 +383,7 @@ std::shared_ptr<const IniFile> ParsedForReading(const std::string& path) {
     }
     std::string bytes;
     int err = 0;
-    switch (ReadIni(path, &bytes, &st, &err)) {
+    switch (ReadIni(AT_FDCWD, path, false, &bytes, &st, &err)) {
         case ReadResult::kOk:
             break;
         case ReadResult::kTooLarge:
@@ -393,12 +418,20 @@ bool TakeWriteFault(bool* kill) {
 }
 
 // The lock that the writers of every program of the set take on a folder around their
-// read-modify-write of an ini file in it; held for the life of the object.
+// read-modify-write of an ini file in it; held for the life of the object. The folder stays
+// open: the write looks at and replaces the file through it, so that a folder moved or put in
+// its place meanwhile gets nothing.
 class FolderLock {
   public:
     explicit FolderLock(const std::string& dir) {
         fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            // A folder that may be written but not listed: written without the lock.
+            err_ = errno;
+            fd_ = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd_ >= 0) err_ = 0;
+            return;
+        }
         int r;
         while ((r = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {}
         held_ = r == 0;
@@ -411,11 +444,14 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return held_; }
+    int fd() const { return fd_; }
+    int err() const { return err_; }  // why the folder could not be opened
 
-    // Removes the hidden ".<name>.part" files of the folder (regular files of this user): a
+    // Removes the hidden ".<name>.<n>.part" files of the folder (regular files of this user): a
     // writer makes one only while it holds this lock and renames it before letting go, so with
     // the lock held any that is there was left by a write that was killed or crashed. Files
-    // written without the lock carry their program's number after ".part" and stay.
+    // written without the lock carry their program's number after ".part" and stay, and so does
+    // whatever another user put there.
     void RemoveStaleParts() const {
         if (!held_) return;
         const int dfd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -438,6 +474,7 @@ class FolderLock {
 
   private:
     int fd_ = -1;
+    int err_ = 0;
     bool held_ = false;
 };
 
@@ -448,22 +485,122 @@ std::string FolderOf(const std::string& path) {
                                       : path.substr(0, slash);
 }
 
-// Puts `bytes` in place of the file at `target`: written beside it, on the disk, then renamed
-// over it. On failure the old file is untouched, nothing is left beside it, and the last error
-// says why. `old` is the old file's status (its permissions carry over), or null.
-bool WriteReplacing(const std::string& target, const std::string& bytes, const struct stat* old,
-                    bool folderLocked) {
-    const std::string dir = FolderOf(target);
-    const std::string name = target.substr(target.find_last_of('/') + 1);
-    // Under the folder's lock one name serves every program; without it each has its own.
-    std::string part = JoinLinux(dir, "." + name + ".part");
-    if (!folderLocked) part += std::to_string(getpid());
-    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The file that a write of `path` replaces: the file at the path, or the one that a link there
+// leads to. A link is followed only when it is the user's own or the owner's of the folder that
+// holds it, the rule the kernel applies to links in sticky folders: anybody else's could send
+// the write to any file the user may write. False, with the last error, when a link may not be
+// followed.
+bool WriteTarget(const std::string& path, std::string* target) {
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        const int fd = open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (fd >= 0) close(fd);
+            *target = at;  // missing, or no link: the write's own steps tell what it is
+            return true;
+        }
+        const std::string dir = FolderOf(at);
+        struct stat folder;
+        char to[PATH_MAX];
+        ssize_t n = 0;
+        int err = 0;
+        if (links >= 40)  // as many as the kernel follows
+            err = ELOOP;
+        else if (st.st_uid != geteuid() &&
+                 (stat(dir.c_str(), &folder) != 0 || folder.st_uid != st.st_uid))
+            err = EACCES;
+        else if ((n = readlinkat(fd, "", to, sizeof to)) < 0)  // the very link looked at
+            err = errno;
+        else if (size_t(n) >= sizeof to)
+            err = ENAMETOOLONG;
+        close(fd);
+        if (err) {
+            SetLastError(err == EACCES ? ERROR_ACCESS_DENIED : ErrorFromErrno(err, at));
+            return false;
+        }
+        const std::string next(to, size_t(n));
+        at = !next.empty() && next[0] == '/' ? next : JoinLinux(dir, next);
+    }
+}
+
+// Why the file `name` in the locked folder may not be replaced (0: it may, or it is missing).
+// Only a regular file is: a pipe or a device would hold the write for ever, and a link put
+// there after it was looked at could lead anywhere. In a sticky folder the file must be the
+// user's or the folder owner's, as the kernel lets only them replace it: a program with the
+// right to replace anybody's file there would otherwise take another user's file for its own.
+int ReplaceRefusal(int dirfd, const std::string& name) {
+    struct stat st, folder;
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    if (fstat(dirfd, &folder) == 0 && (folder.st_mode & S_ISVTX) && st.st_uid != geteuid() &&
+        folder.st_uid != geteuid())
+        return EACCES;
+    return 0;
+}
+
+// Whether the file `name` of the folder, of status `st`, refuses writes, as the system's
+// read-only attribute does: no write permission for the user, or for nobody at all (which the
+// superuser's permission check alone would pass over).
+bool ReadOnly(int dirfd, const std::string& name, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || faccessat(dirfd, name.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The permissions of a new file: what the process's umask lets through of 0666.
+mode_t NewFileMode() {
+    unsigned mask = 0;
+    bool known = false;
+    if (FILE* f = fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (!known && fgets(line, sizeof line, f)) known = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(f);
+    }
+    if (!known) {
+        mask = umask(022);
+        umask(mode_t(mask));
+    }
+    return 0666 & ~mode_t(mask);
+}
+
+// A name beside `name` for its new contents that nobody holds yet: hidden, random, ending in
+// ".part" when written under the folder's lock (what the lock's sweep looks for), else followed
+// by the program's number.
+std::string PartName(const std::string& name, bool locked) {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r))
+        r = (uint64_t(getpid()) << 32) ^ uint64_t(time(nullptr)) ^ (++counter << 16);
+    char tail[24];
+    std::snprintf(tail, sizeof tail, ".%016llx.part", static_cast<unsigned long long>(r));
+    // A long name is cut, so that the part's name fits where the file's does.
+    std::string part = "." + name.substr(0, NAME_MAX - 40) + tail;
+    if (!locked) part += std::to_string(getpid());
+    return part;
+}
+
+// Puts `bytes` in place of the file `name` of the folder `dirfd` (`target` names it in errors):
+// written beside it, on the disk, then renamed over it. The new contents go into a file made
+// for them alone, closed to others until it is whole. On failure the old file is untouched,
+// nothing is left beside it, and the last error says why. `old` is the old file's status (its
+// permissions carry over), or null.
+bool WriteReplacing(int dirfd, const std::string& target, const std::string& name,
+                    const std::string& bytes, const struct stat* old, bool folderLocked) {
+    std::string part;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        part = PartName(name, folderLocked);
+        fd =
+            openat(dirfd, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno, target));
         return false;
     }
-    if (old) fchmod(fd, old->st_mode & 07777);
     bool kill = false;
     const bool fault = TakeWriteFault(&kill);
     const size_t end = fault ? bytes.size() / 2 : bytes.size();
@@ -483,19 +620,16 @@ bool WriteReplacing(const std::string& target, const std::string& bytes, const s
         err = ENOSPC;  // as a full disk ends a write
     }
     if (!err && fsync(fd) != 0) err = errno;
+    if (!err && fchmod(fd, old ? old->st_mode & 07777 : NewFileMode()) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
-    if (!err && rename(part.c_str(), target.c_str()) != 0) err = errno;
+    if (!err && renameat(dirfd, part.c_str(), dirfd, name.c_str()) != 0) err = errno;
     if (err) {
-        unlink(part.c_str());
+        unlinkat(dirfd, part.c_str(), 0);
         SetLastError(ErrorFromErrno(err, target));
         return false;
     }
     // The rename reaches the disk with its folder.
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    fsync(dirfd);
     return true;
 }
 
@@ -518,19 +652,26 @@ BOOL RewriteIni(const std::string& path, const std::function<bool(IniFile&)>& ed
     {
         std::lock_guard<std::mutex> guard(s.writeLock);
         // A link is followed, so that the file it names is replaced and the link stays.
-        std::string target = path;
-        struct stat lst;
-        char real[PATH_MAX];
-        if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path.c_str(), real))
-            target = real;
+        std::string target;
+        if (!WriteTarget(path, &target)) return FALSE;
+        const std::string name = NameOf(target);
         FolderLock lock(FolderOf(target));
+        if (lock.fd() < 0) {
+            SetLastError(ErrorFromErrno(lock.err(), target));
+            return FALSE;
+        }
         lock.RemoveStaleParts();
+        if (const int refusal = ReplaceRefusal(lock.fd(), name)) {
+            SetLastError(ErrorFromErrno(refusal, target));
+            return FALSE;
+        }
         std::string bytes;
         struct stat st;
         int err = 0;
-        const ReadResult read = ReadIni(target, &bytes, &st, &err);
+        const ReadResult read = ReadIni(lock.fd(), name, true, &bytes, &st, &err);
         if (read == ReadResult::kError) {  // writing back what could be read would lose the rest
-            SetLastError(ErrorFromErrno(err, target));
+            // A link put there since it was looked at is not followed.
+            SetLastError(ErrorFromErrno(err == ELOOP ? EACCES : err, target));
             return FALSE;
         }
         if (read != ReadResult::kTooLarge) {
@@ -541,7 +682,12 @@ BOOL RewriteIni(const std::string& path, const std::function<bool(IniFile&)>& ed
             // back at every start and end) leaves the file as it is on the disk: no rewrite, no
             // waits for the disk. It still counts as a write for the test fault.
             if (read == ReadResult::kOk && ini.Bytes() == bytes) return KeepUnchanged(target);
-            const bool ok = WriteReplacing(target, ini.Bytes(),
+            // A read-only file is not replaced, as the system does not write into it.
+            if (read == ReadResult::kOk && ReadOnly(lock.fd(), name, st)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            const bool ok = WriteReplacing(lock.fd(), target, name, ini.Bytes(),
                                            read == ReadResult::kOk ? &st : nullptr, lock.held());
             std::lock_guard<std::mutex> g(s.m);
             s.files.erase(path);
@@ -553,6 +699,27 @@ BOOL RewriteIni(const std::string& path, const std::function<bool(IniFile&)>& ed
     RefuseTooLarge(path, oversized);
     SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
+}
+
+// The number a profile value stands for, as GetPrivateProfileIntA reads it: decimal or "0x"
+// hexadecimal digits up to the first other character, after one sign.
+UINT ProfileNumber(const char* p) {
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    uint32_t v = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        for (p += 2;; ++p) {
+            int d = (*p >= '0' && *p <= '9')   ? *p - '0'
+                    : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
+                    : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10
+                                               : -1;
+            if (d < 0) break;
+            v = v * 16 + static_cast<uint32_t>(d);
+        }
+    } else {
+        for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
+    }
+    return negative ? 0u - v : v;
 }
 
 }  // namespace
@@ -600,23 +767,7 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR fi
     char buf[256];
     DWORD n = GetPrivateProfileStringA(section, key, "", buf, sizeof buf, file);
     if (n == 0) return static_cast<UINT>(def);
-    const char* p = buf;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    uint32_t v = 0;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        for (p += 2;; ++p) {
-            int d = (*p >= '0' && *p <= '9')   ? *p - '0'
-                    : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
-                    : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10
-                                               : -1;
-            if (d < 0) break;
-            v = v * 16 + static_cast<uint32_t>(d);
-        }
-    } else {
-        for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<uint32_t>(*p - '0');
-    }
-    return negative ? 0u - v : v;
+    return ProfileNumber(buf);
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
@@ -637,7 +788,15 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
 }
 
 BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR file) {
-    if (count < 0 || (count > 0 && !keys)) {
+    return WynPlat_WritePrivateProfileKeysIf(keys, count, nullptr, nullptr, file);
+}
+
+BOOL WynPlat_WritePrivateProfileKeysIf(const WynIniKey* keys, int count, const WynIniBelow* below,
+                                       BOOL* met, LPCSTR file) {
+    if (met) *met = FALSE;
+    if (count < 0 || (count > 0 && !keys) ||
+        (below &&
+         (!below->section || !below->key || below->guarded < 0 || below->guarded > count))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -649,12 +808,26 @@ BOOL WynPlat_WritePrivateProfileKeys(const WynIniKey* keys, int count, LPCSTR fi
     std::string path;
     bool isWinIni = false;
     if (!IniPath(file, &path, &isWinIni)) return FALSE;
-    return RewriteIni(path, [&](IniFile& ini) {
+    bool guardedIn = false;
+    const BOOL ok = RewriteIni(path, [&](IniFile& ini) {
+        // Looked at in the file as this write found it, under the lock every writer takes: no
+        // other write comes between the look and the write.
+        int from = 0;
+        if (below) {
+            std::string stored;
+            const UINT number = ini.Get(below->section, below->key, &stored) && !stored.empty()
+                                    ? ProfileNumber(stored.c_str())
+                                    : 0u;
+            guardedIn = number < below->value;
+            if (!guardedIn) from = below->guarded;
+        }
         bool changed = false;
-        for (int i = 0; i < count; ++i)
+        for (int i = from; i < count; ++i)
             changed = ini.Put(keys[i].section, keys[i].key, keys[i].value) || changed;
         return changed;
     });
+    if (met && ok) *met = below && guardedIn ? TRUE : FALSE;
+    return ok;
 }
 
 DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD cap) {

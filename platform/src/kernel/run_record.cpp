@@ -113,12 +113,12 @@ __attribute__((constructor)) void StartRecord() {
 }
 
 int CountStart() {
-    std::string dir = RuntimeDirLinux();
-    if (dir.empty()) return 0;
-    dir += "/starts";
-    mkdir(dir.c_str(), 0700);
-    int fd = open((dir + "/" + ProgramName()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int dir = RuntimeSubdirFd("starts");
+    if (dir < 0) return 0;
+    int fd = openat(dir, ProgramName().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
+    // Read and written again by the next start, whatever the umask took from it.
+    fchmod(fd, 0600);
     int n = 0;
     {
         FileLock lock(fd);

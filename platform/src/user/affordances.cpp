@@ -500,3 +500,14 @@ int WynPlat_PendingReplay(void) {
     std::lock_guard<std::mutex> lk(A().m);
     return static_cast<int>(A().replay.size());
 }
+
+int WynPlat_HasReplay(void) {
+    Affordances& a = A();
+    std::lock_guard<std::mutex> lk(a.m);
+    if (!a.replay.empty()) return 1;
+    const std::string& p = ReplaySetting();
+    if (a.replayLoaded || p.empty()) return 0;
+    return std::ifstream(ExpandRunPattern(p)) ? 1 : 0;
+}
+
+int WynPlat_IsHeadless(void) { return DisplayIsHeadless() ? 1 : 0; }

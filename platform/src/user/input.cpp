@@ -146,7 +146,8 @@ void DeliverInput(const InputEvent& ev) {
             return;
         }
         case InputEvent::Close:
-            if (top) PostToWindow(top, WM_CLOSE, 0, 0);
+            // A disabled window's close box does nothing (its program shows a box over it).
+            if (top && IsWindowEnabled(top)) PostCloseRequest(top);
             return;
         default:
             break;

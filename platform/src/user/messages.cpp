@@ -91,6 +91,27 @@ void WaitServingSentLocked(std::unique_lock<std::mutex>& k, const std::function<
 
 bool IsMouseButtonMessage(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK; }
 
+// The user's requests to close a window that is disabled now leave the queue unseen: a second
+// click on a close box while the first one's box is up would otherwise open a box in that box.
+// The windows are looked at without the kernel lock, which is taken under the window lock.
+void DropCloseRequestsOfDisabled(const std::shared_ptr<Queue>& q) {
+    std::vector<HWND> asked;
+    {
+        std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
+        for (const PostedMessage& m : q->posted)
+            if (m.closeRequest) asked.push_back(m.hwnd);
+    }
+    std::vector<HWND> disabled;
+    for (HWND h : asked)
+        if (!IsWindowEnabled(h)) disabled.push_back(h);
+    if (disabled.empty()) return;
+    std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
+    std::erase_if(q->posted, [&](const PostedMessage& m) {
+        return m.closeRequest &&
+               std::find(disabled.begin(), disabled.end(), m.hwnd) != disabled.end();
+    });
+}
+
 // One look at the queue in the system's order: sent, posted (and input), quit, paint,
 // timers. Returns true with `out` filled.
 bool Fetch(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT first, UINT last,
@@ -101,6 +122,7 @@ bool Fetch(const std::shared_ptr<Queue>& q, MSG* out, HWND filter, UINT first, U
     ServeSent(q);
     PumpDisplay();
     ServeSent(q);
+    DropCloseRequestsOfDisabled(q);
     bool quit = false;
     {
         std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
@@ -219,7 +241,7 @@ LRESULT CallWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc(h, message, wParam, lParam);
 }
 
-bool PostToQueue(const std::shared_ptr<Queue>& q, const MSG& m) {
+bool PostToQueue(const std::shared_ptr<Queue>& q, const PostedMessage& m) {
     std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
     if (!q->alive) return false;
     // Moves not yet taken fold into the newest, as the system's input queue does, so a slow
@@ -242,7 +264,7 @@ void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>&
                m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDOWN || m == WM_MBUTTONDBLCLK;
     };
     std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
-    std::erase_if(q->posted, [&](const MSG& m) {
+    std::erase_if(q->posted, [&](const PostedMessage& m) {
         return press(m.message) &&
                std::find(windows.begin(), windows.end(), m.hwnd) != windows.end();
     });
@@ -251,7 +273,15 @@ void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>&
 bool PostToWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     auto w = FindWindowRecord(h);
     if (!w) return false;
-    MSG m{h, message, wParam, lParam, NowMs(), {}};
+    PostedMessage m{{h, message, wParam, lParam, NowMs(), {}}};
+    GetCursorPos(&m.pt);
+    return PostToQueue(w->queue, m);
+}
+
+bool PostCloseRequest(HWND h) {
+    auto w = FindWindowRecord(h);
+    if (!w) return false;
+    PostedMessage m{{h, WM_CLOSE, 0, 0, NowMs(), {}}, true};
     GetCursorPos(&m.pt);
     return PostToQueue(w->queue, m);
 }
@@ -313,7 +343,7 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
     // The character comes next, before the key's release or anything queued after it.
     auto w = FindWindowRecord(msg->hwnd);
     if (!w) return FALSE;
-    MSG m{msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt};
+    PostedMessage m{{msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam, msg->time, msg->pt}};
     std::lock_guard<std::mutex> k(wyn::clock::KernelLock());
     if (!w->queue->alive) return FALSE;
     w->queue->posted.push_front(m);
@@ -359,7 +389,7 @@ BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPAR
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    MSG m{nullptr, message, wParam, lParam, NowMs(), {}};
+    PostedMessage m{{nullptr, message, wParam, lParam, NowMs(), {}}};
     GetCursorPos(&m.pt);
     return PostToQueue(q, m) ? TRUE : FALSE;
 }

@@ -86,10 +86,17 @@ struct Timer {
     TIMERPROC proc;
 };
 
+// A posted message. A user's request to close a window (its close box, the window manager's
+// close) is input, judged when the program takes it: a window disabled by then (its program
+// shows a modal box over it) does not get it, as a disabled window's close box does nothing.
+struct PostedMessage : MSG {
+    bool closeRequest = false;
+};
+
 struct Queue {
     DWORD threadId = 0;
     bool alive = true;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     bool quit = false;
     int quitCode = 0;
@@ -113,6 +120,9 @@ std::shared_ptr<Queue> QueueOfThread(DWORD threadId);
 LRESULT CallWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts into the queue of the window's thread. False for unknown windows or dead threads.
 bool PostToWindow(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts the user's request to close top-level window `h` (WM_CLOSE when the program takes it,
+// unless `h` is disabled by then).
+bool PostCloseRequest(HWND h);
 // Takes the mouse presses (button downs and double clicks) for `windows` out of `q`.
 void DropQueuedPresses(const std::shared_ptr<Queue>& q, const std::vector<HWND>& windows);
 

@@ -1,10 +1,13 @@
 // The stage's record: the score code's vectors and the stage ini as SaveHighScore leaves it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <string>
 
+#include "../../common/held_lock.h"
 #include "game_fixture.h"
 
 namespace {
@@ -215,6 +218,33 @@ TEST_F(HighScore, ARecordLandsWholeOrNotAtAll) {
         EXPECT_EQ(Key(ini, "Display", "status"), c.saved ? "1" : "-") << c.what;
         EXPECT_EQ(Key(ini, "Icon", "spno"), "300") << c.what;
     }
+}
+
+// Another program of the user (a second game, the script host) that writes a higher score of
+// the stage while this save waits for the folder's lock keeps its record: the stored total is
+// compared under that lock, not before it. The save's clear mark goes in all the same.
+TEST_F(HighScore, AHigherScoreWrittenMeanwhileIsKept) {
+    Write("stage/rjtt/race.ini", "[Display]\nhighscore=1000\npassword=OLD\n");
+    Title("rjtt race");
+    GetHud().score = 2000;
+    GetConfig().level = 0;
+    HeldFolderLock other(dir + "/stage/rjtt");
+    ASSERT_TRUE(other.held());
+    int saved = -1;
+    std::thread save([&] { saved = SaveHighScore(1); });
+    ASSERT_TRUE(other.WaitForWaiter());
+    // The other program's record, written under its lock.
+    Write("stage/rjtt/race.new", "[Display]\nhighscore=3000\npassword=THEIRS\n");
+    ASSERT_EQ(
+        std::rename((dir + "/stage/rjtt/race.new").c_str(), (dir + "/stage/rjtt/race.ini").c_str()),
+        0);
+    other.Release();
+    save.join();
+    EXPECT_EQ(saved, 1);
+    const std::string ini = "stage\\rjtt\\race.ini";
+    EXPECT_EQ(Key(ini, "Display", "highscore"), "3000");
+    EXPECT_EQ(Key(ini, "Display", "password"), "THEIRS");
+    EXPECT_EQ(Key(ini, "Display", "status"), "1");
 }
 
 }  // namespace

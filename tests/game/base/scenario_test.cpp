@@ -1,6 +1,9 @@
 // The scenario file at start-up: which of .sd3, .sd2 and .sd is read, the read cap, the header
-// fields at their offsets in both forms, and the empty stage without a file.
+// fields at their offsets in both forms, the empty stage without a file, and the stage time
+// taken within a day.
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include "game_fixture.h"
 
@@ -154,4 +157,33 @@ TEST_F(Scenario, NoFileGivesAnEmptyStage) {
     FreeScenario();
     EXPECT_FALSE(HasResourceFlag(RESOURCE_SCENARIO));
     EXPECT_EQ(GetScenarioImage(), nullptr);
+}
+
+// The start time and the stage length feed the clock, which knows the hours of one day: a start
+// time is taken as a time of day (its minutes past 59 carried into the next hour, as the game
+// carries stored times), a length within 1-24 hours (0 keeps its meaning, 10 hours). Nothing
+// of the file holds the stage up.
+TEST(ScenarioHeader, StartTimeAndLengthAreTakenWithinADay) {
+    struct Case {
+        int32_t start, hours;
+        int32_t takenstart, takenhours;
+    };
+    const Case cases[] = {
+        {930, 2, 930, 2},           {0, 0, 0, 0},     {2359, 24, 2359, 24},
+        {975, 1, 1015, 1},          {2399, 1, 39, 1}, {2400, 25, 0, 24},
+        {3130, 100000000, 730, 24}, {-1, -5, 0, 1},   {INT32_MAX, INT32_MIN, 2047, 1},
+    };
+    for (const Case& c : cases) {
+        std::string file = NewHeader("rjtt limits");
+        PutI32(file, 0x20, c.start);
+        PutI32(file, 0x24, c.hours);
+        for (const int format : {int{SCENARIO_NEW}, int{SCENARIO_OLD}}) {
+            ScenarioHeader h;
+            ASSERT_EQ(ParseScenarioHeader(reinterpret_cast<const uint8_t*>(file.data()),
+                                          file.size(), format, &h),
+                      1);
+            EXPECT_EQ(h.starttime, c.takenstart) << c.start << " " << c.hours << " form " << format;
+            EXPECT_EQ(h.hours, c.takenhours) << c.start << " " << c.hours << " form " << format;
+        }
+    }
 }

@@ -162,6 +162,13 @@ TEST(Composer, EveryMacroInBothLanguages) {
          "SPOT 5", "SPOT 5"},
         {"$q", [](RadioWorld& w) { w.A(0).schedule = 42; }, "42", "%42"},
         {"$r", [](RadioWorld& w) { w.A(0).runway = 2; }, "34R", "34R"},
+        // Touched down: the runway given up, the one it landed on.
+        {"$r",
+         [](RadioWorld& w) {
+             w.A(0).runway = 0;
+             w.A(0).landed = 2;
+         },
+         "34R", "34R"},
         {"$r",
          [](RadioWorld& w) {
              w.A(0).strip = 0x1302;
@@ -224,7 +231,12 @@ TEST(Composer, IndexesOutsideTheirTablesInsertNothing) {
         {"$n", [](RadioWorld& w) { w.A(0).spot = -1; }},  // and `choice` 0
         {"$v", [](RadioWorld& w) { w.A(0).spot = 70; }},
         {"$v", [](RadioWorld& w) { SetText(w.Port().spots[3].name, "SPOT12"); }},  // no blank
-        {"$r", [](RadioWorld& w) { w.A(0).runway = 0; }},
+        {"$r", [](RadioWorld& w) { w.A(0).runway = 0; }},                          // nor landed
+        {"$r",
+         [](RadioWorld& w) {
+             w.A(0).runway = 0;
+             w.A(0).landed = 9;
+         }},
         {"$r", [](RadioWorld& w) { w.A(0).runway = 9; }},
         {"$r", [](RadioWorld& w) { w.A(0).strip = 0x1000; }},  // departure, `choice` 0
         {"$t",

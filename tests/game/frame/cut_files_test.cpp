@@ -63,11 +63,8 @@ struct Case {
 class CutFiles : public RunFolderTest {
   protected:
     CutFiles() : RunFolderTest(true) {}
-    // wyntower on the stage with `file` damaged: boxes answered Cancel (and the close box Yes
-    // at 3 s, should the stage play on). `tag` names the case's folder.
-    programrun::Result RunWith(const Case& c, Damage damage, const std::string& tag) {
-        const std::string file = c.file;
-        const std::string dir = run + "/" + tag;
+    // The run's folder `dir` and its program folder `dir`/bin with the stage made in it.
+    std::string MakeRun(const std::string& dir) {
         const std::string folder = dir + "/bin";
         programrun::MakeProgramFolder(binDir, folder);
         programrun::PutScriptHostStandIn(folder, GAME_STANDIN_PATH);
@@ -79,6 +76,15 @@ class CutFiles : public RunFolderTest {
         const std::string make = "'" + binDir + "/stagemake' '" + folder + "' '" + dir +
                                  "/stages/rjtt/cuts.stage' >/dev/null";
         EXPECT_EQ(std::system(make.c_str()), 0);
+        return folder;
+    }
+
+    // wyntower on the stage with `file` damaged: boxes answered Cancel (and the close box Yes
+    // at 3 s, should the stage play on). `tag` names the case's folder.
+    programrun::Result RunWith(const Case& c, Damage damage, const std::string& tag) {
+        const std::string file = c.file;
+        const std::string dir = run + "/" + tag;
+        const std::string folder = MakeRun(dir);
 
         const std::string whole = ReadText(binDir + "/" + file);
         EXPECT_GT(whole.size(), 8u) << file;
@@ -90,14 +96,20 @@ class CutFiles : public RunFolderTest {
         }
         UnlinkPath(folder, file);
         std::ofstream(folder + "/" + file, std::ios::binary) << bytes;
+        return Play(dir, folder);
+    }
 
+    // wyntower on the stage of the run's folder `dir`, its program folder `folder`.
+    programrun::Result Play(const std::string& dir, const std::string& folder) {
         std::ofstream(dir + "/close.replay") << "3000 close\n";
         const std::string rt = dir + "/rt";
+        // Enough answers for every box a damaged file may bring before the close box.
+        std::string answers = "6";
+        for (int i = 0; i < 63; ++i) answers += ",6";
         programrun::Result r = programrun::Run(
             folder, dir + "/run", "",
             "WYN_HEADLESS=1 WYN_CLOCK=virtual WYN_GAME_FRAME_MS=33 WYN_RUNTIME_DIR='" + rt +
-                "' WYN_MSGBOX_ANSWERS=6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6 WYN_REPLAY='" + dir +
-                "/close.replay'",
+                "' WYN_MSGBOX_ANSWERS=" + answers + " WYN_REPLAY='" + dir + "/close.replay'",
             binDir + "/wyntower", "rjtt cuts", 100);
         // A stage that ended by itself handed over to the stand-in script host: let it go.
         setenv("WYN_RUNTIME_DIR", rt.c_str(), 1);
@@ -169,6 +181,68 @@ TEST_F(CutFiles, PicturesLeaveTheirCellEmpty) {
         {"airplane/B767/B767JAL.bmp", Without::kPlaysOnWithoutIt},
     };
     for (const Case& c : cases) Check(c);
+}
+
+// A damaged scenario file, read as it is (it has no size to be cut from): its numbers are taken
+// only within what they are used for, so that set-up ends and the stage plays, or a box tells
+// what the file lacks, at once. A stage length of 100000000 hours held set-up at the clock,
+// marking its hours one by one, for ever.
+TEST_F(CutFiles, ADamagedScenarioEndsInABoxOrAPlayedStage) {
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes);
+        bool plays;  // the stage itself plays on to the close box
+    };
+    const Case cases[] = {
+        {"a stage of 100000000 hours",
+         [](std::string& b) {
+             const uint32_t hours = 100000000;
+             for (int k = 0; k < 4; ++k) b[0x24 + size_t(k)] = char(hours >> (8 * k));
+         },
+         true},
+        {"garbage of the file's length",
+         [](std::string& b) {
+             std::mt19937 random(uint32_t(b.size()));
+             for (char& c : b) c = char(random() & 0xff);
+             // But for the stage folder word, which names the stand-in script host's release.
+             b.replace(0, 5, "rjtt ");
+         },
+         false},
+        {"garbage in the header's numbers and the timetable's fields",
+         [](std::string& b) {
+             // The records' opcodes stay (a record 6 at 0, a record 5 at 72, the end at 172),
+             // so that their fields are read.
+             const auto opcode = [](size_t i) {
+                 const size_t at = i - 0xec;
+                 return at < 4 || (at >= 72 && at < 76) || at >= 172;
+             };
+             std::mt19937 random(7);
+             for (size_t i = 0x20; i < b.size(); ++i)
+                 if ((i < 0x34 || (i >= 0x44 && i < 0x4c) || (i >= 0xec && !opcode(i))) &&
+                     random() % 4 == 0)
+                     b[i] = char(random() & 0xff);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = run + "/" + std::to_string(runs_++);
+        const std::string folder = MakeRun(dir);
+        const std::string file = folder + "/port/rjtt/scenario/cuts.sd3";
+        std::string bytes = ReadText(file);
+        ASSERT_GT(bytes.size(), 0xecu);
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const programrun::Result r = Play(dir, folder);
+        ASSERT_EQ(r.code, 0) << r.explain;
+        const int frames = Count(r.trace, "\nframe ");
+        EXPECT_TRUE(frames > 0 || Count(r.boxes, "[MessageBox]") > 0) << r.explain;
+        if (!c.plays) continue;
+        const std::string started = reinterpret_cast<const char*>(u8"title ゲーム開始");
+        EXPECT_EQ(programrun::Lines(r.trace, started), started + "\n") << r.explain;
+        EXPECT_GT(frames, 30) << r.explain;
+        EXPECT_EQ(Count(r.boxes, reinterpret_cast<const char*>(u8"終了しますか？")), 1) << r.boxes;
+    }
 }
 
 }  // namespace

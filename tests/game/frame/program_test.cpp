@@ -19,6 +19,7 @@
 #include "../../common/run_folder.h"
 #include "../../common/run_text.h"
 #include "../../common/wait_for.h"
+#include "../../common/x_display.h"
 #include "../base/game_fixture.h"
 #include "frame/frame_internal.h"
 #include "standby_client.h"
@@ -296,6 +297,35 @@ TEST_F(Game, FramesOf100MsCarryTheRemainder) {
     }
 }
 
+// Without a frame step every reading of the virtual clock moves it on by its small step, so
+// frames last a tenth of a millisecond: their time still adds up into ticks, the start banner
+// ends, the world runs and the replayed close comes.
+TEST_F(Game, FramesShorterThanAMillisecondStillMoveTheWorld) {
+    Write("close.replay", "1800 close\n");
+    ASSERT_EQ(Run("WYN_HEADLESS=1 WYN_CLOCK=virtual WYN_MSGBOX_ANSWERS=6 WYN_REPLAY='" + run +
+                      "/close.replay'",
+                  "rjtt none", "run"),
+              0);
+    const auto lines = Lines(trace);
+    EXPECT_EQ(Starting(lines, "phase 1ff0").size(), 1u) << "the close was answered";
+    const auto frames = Frames(lines);
+    ASSERT_FALSE(frames.empty());
+    int64_t ms = 0, ticks = 0;
+    int short_frames = 0;
+    for (const FrameLine& f : frames) {
+        ms += f.elapsed;
+        ticks += f.newticks;
+        short_frames += f.elapsed == 0;
+    }
+    EXPECT_GT(short_frames, int(frames.size()) / 2) << "most frames last less than 1 ms";
+    // The banner's 30 ticks at least, and every millisecond counted once.
+    EXPECT_GE(ms, 30 * kTickMs) << frames.size() << " frames";
+    EXPECT_EQ(ticks, ms / kTickMs) << ms << " ms in " << frames.size() << " frames";
+    EXPECT_EQ(Starting(lines, "state"), (std::vector<std::string>{"state 65", "state 0"}));
+    EXPECT_GT(frames.back().total, 0) << "the world ran";
+    EXPECT_EQ(frames.back().state, STAGE_PLAY);
+}
+
 // A stage of the test's own that names the sample music: the start banner opens it and its
 // music is heard; a close answered No keeps the stage going, one answered Yes ends it.
 TEST_F(Game, TheStartBannerOpensTheStageWithItsMusic) {
@@ -504,6 +534,78 @@ TEST_F(Desktop, SeparateFloatsTheViewWithAFourToOneClientArea) {
     // Its default place on 1280 x 1024: above the main window, centred as a group.
     const int fw = 2 * GetSystemMetrics(SM_CXBORDER) + 4;
     EXPECT_EQ(view[0] - GetSystemMetrics(SM_CXFRAME), (1280 - 800 - fw) / 2);
+}
+
+// The close box clicked twice in a real window (the window manager's close request, as the X
+// server carries it to the game), and twice more while its question is up: one question, whose
+// answer decides. Yes ends the game; No lets it play on, and the next click asks again. The
+// answer is a key the server delivers after those clicks, so that the game has met them first.
+// With the view floating, the clicks go to both windows: the view's close box asks the same one
+// question.
+TEST_F(Game, InARealWindowClicksOnTheCloseBoxAskOnce) {
+    VirtualDisplay x;
+    std::string why;
+    if (!x.Start(1280, 1024, &why)) GTEST_SKIP() << why;
+    const std::string title = U8(u8"Wynmoor２ Sarnet Corvessa Ver1.00");
+    const std::string question = title + U8(u8"の確認");
+    const std::string viewTitle = U8(u8"ビューウインドウ");
+    struct Case {
+        const char* tag;
+        const char* key;  // Enter answers with the default button (Yes), Escape with No
+        bool yes;
+        bool floating;  // the view in a window of its own, clicked too
+    };
+    for (const Case& c : {Case{"yes", "Return", true, false}, Case{"no", "Escape", false, false},
+                          Case{"floating", "Return", true, true}}) {
+        SCOPED_TRACE(c.tag);
+        fs::remove(folder + "/config.ini");
+        if (c.floating) std::ofstream(folder + "/config.ini") << "[DISPLAY]\nseparate=1\n";
+        Start("DISPLAY='" + x.Name() + "' WYN_BACKEND=sdl", "rjtt none", c.tag);
+        const std::string err = run + "/" + c.tag + ".err";
+        const auto explain = [&] {
+            return "--- X server's windows:\n" + x.Describe() + "--- boxes:\n" + ReadText(boxes) +
+                   "--- stderr:\n" + ReadText(err);
+        };
+        const auto frames = [&] { return Frames(Lines(trace)).size(); };
+        VirtualDisplay::TopWindow game, box;
+        // The title goes on after a blank (the stage's steps, its target score); the box's
+        // caption, which begins with it too, does not.
+        ASSERT_TRUE(WaitFor(
+            [&] { return x.FindViewable(title + " ", true, &game) && frames() > 0; }, kBound))
+            << "the game playing in its window\n"
+            << explain();
+        // The window whose close box is clicked second: the floating view's, or the game's.
+        VirtualDisplay::TopWindow other = game;
+        if (c.floating)
+            ASSERT_TRUE(WaitFor([&] { return x.FindViewable(viewTitle, false, &other); }, kBound))
+                << "the floating view\n"
+                << explain();
+        // Two clicks, the second before the game has met the first, and two while it asks.
+        EXPECT_TRUE(x.AskToClose(game.id) && x.AskToClose(other.id));
+        ASSERT_TRUE(WaitFor([&] { return x.FindViewable(question, false, &box); }, kBound))
+            << explain();
+        EXPECT_TRUE(x.AskToClose(other.id) && x.AskToClose(game.id));
+        const size_t asked = frames();
+        EXPECT_TRUE(x.PressKey(box.id, c.key));
+        if (!c.yes) {
+            // The game plays on, and asks again at the next click.
+            EXPECT_TRUE(WaitFor([&] { return frames() >= asked + 30; }, kBound))
+                << "no frames after the answer\n"
+                << explain();
+            EXPECT_TRUE(x.AskToClose(game.id));
+            ASSERT_TRUE(WaitFor([&] { return x.FindViewable(question, false, &box); }, kBound))
+                << explain();
+            EXPECT_TRUE(x.PressKey(box.id, "Return"));
+        }
+        EXPECT_EQ(Finished(), 0) << explain();
+        std::vector<std::string> answered;
+        for (const std::string& l : Starting(Lines(boxes), "[MessageBox]"))
+            answered.push_back(l.substr(l.rfind(" -> ")));
+        const std::vector<std::string> expected =
+            c.yes ? std::vector<std::string>{" -> 6 (desktop)"}
+                  : std::vector<std::string>{" -> 7 (desktop)", " -> 6 (desktop)"};
+        EXPECT_EQ(answered, expected) << explain();
+    }
 }
 
 // The strip board of a running stage in a real window: the wallpaper, the clock's hands, the

@@ -1,10 +1,14 @@
-// World ticks of 33 ms with the remainder carried, the counter clock's elapsed time, the
-// floating view's 4:1 sizing and the view port refused twice.
+// World ticks of 33 ms with the remainder carried, the counter clock's elapsed time, frames of
+// any length counting all the time that passed, the floating view's 4:1 sizing and the view
+// port refused twice.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "frame/frame_internal.h"
+#include "wynplat.h"
 
 TEST(Ticks, EachFrameTurnsItsTimeIntoWholeTicksAndCarriesTheRest) {
     struct Frame {
@@ -57,6 +61,73 @@ TEST(Ticks, CounterElapsedUsesTheWhole64BitReadings) {
     for (const Case& c : cases)
         EXPECT_EQ(CounterElapsedMs(c.now, c.base, c.frequency), c.ms)
             << c.base << " -> " << c.now << " at " << c.frequency;
+}
+
+// Frames shorter than a millisecond, or not a whole number of them, still add up: over many
+// frames the world gets the ticks of the time that passed, within one, on the counter clock
+// (of a microsecond, and of a frequency that is no multiple of 1000) and on the millisecond
+// clock (whose 32-bit readings wrap on the way).
+TEST(Ticks, FramesOfAnyLengthCountAllTheTimeThatPassed) {
+    struct Clock {
+        const char* name;
+        int32_t useqpc;
+        int64_t frequency;  // counts a second
+    };
+    const Clock clocks[] = {
+        {"counter of 1 MHz", 1, 1000000},
+        {"counter of 3579545 Hz", 1, 3579545},
+        {"millisecond clock", 0, 1000},
+    };
+    const int64_t frames_us[] = {100, 900, 2500, 16700, 33000};
+    const int64_t kRun = 20 * 1000 * 1000;                        // 20 s of frames
+    const int64_t kStart = (int64_t{1} << 32) * 1000 - kRun / 2;  // the millisecond clock wraps
+    for (const Clock& c : clocks) {
+        // The clock's reading at `us` microseconds: whole counts, as a clock gives them.
+        const auto reading = [&](int64_t us) {
+            const int64_t counts = int64_t(static_cast<__int128>(us) * c.frequency / 1000000);
+            return c.useqpc ? counts : int64_t(uint32_t(counts));
+        };
+        for (const int64_t len : frames_us) {
+            FrameClock clock{c.useqpc, c.frequency, reading(kStart), 0};
+            int32_t acc = 0;
+            int64_t ticks = 0, ms = 0;
+            for (int64_t t = kStart + len; t <= kStart + kRun; t += len) {
+                const int32_t elapsed = TakeElapsedMs(&clock, reading(t));
+                ms += elapsed;
+                ticks += AccumulateTicks(&acc, elapsed, kTickMs);
+            }
+            const int64_t passed = kRun / len * len;  // the time the frames covered, in us
+            const int64_t expected = passed / (kTickMs * 1000);
+            EXPECT_LE(std::llabs(ticks - expected), 1)
+                << c.name << ", frames of " << len << " us: " << ticks << " ticks, " << ms
+                << " ms counted of " << passed << " us";
+        }
+    }
+}
+
+// The game's own frame clock on the virtual clock, where every reading moves time on by a step:
+// frames that take no more than that step (the game without a frame step), and longer ones,
+// give the world the ticks of the time that passed, every reading's step counted.
+TEST(Ticks, TheFrameClockCountsEveryStepOfTheVirtualClock) {
+    WynPlat_SetVirtualClock(1);
+    WynPlat_SetClockReadStep(100);
+    const int64_t extra_us[] = {0, 800, 2400, 16600, 32900};  // besides the reading's own step
+    for (const int64_t extra : extra_us) {
+        ChooseFrameClock();
+        ResetFrameClock();
+        const uint64_t start = WynPlat_ClockMicros();
+        int32_t acc = 0;
+        int64_t ticks = 0;
+        for (uint64_t now = start; now - start < 10u * 1000 * 1000; now = WynPlat_ClockMicros()) {
+            if (extra) WynPlat_AdvanceClock(uint64_t(extra));
+            ticks += AccumulateTicks(&acc, MeasureElapsed(), kTickMs);
+        }
+        const int64_t passed = int64_t(WynPlat_ClockMicros() - start);
+        EXPECT_LE(std::llabs(ticks - passed / (kTickMs * 1000)), 1)
+            << "frames of " << extra + 100 << " us and more: " << ticks << " ticks in " << passed
+            << " us";
+    }
+    WynPlat_SetVirtualClock(0);
 }
 
 TEST(ViewWindow, KeepsItsClientAreaFourTimesAsWideAsHigh) {

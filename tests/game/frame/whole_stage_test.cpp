@@ -524,6 +524,29 @@ std::string RadioFaults(const std::string& trace) {
     return faults;
 }
 
+// The radio messages of a trace (Japanese captions) that leave a runway's name empty: in the
+// phrase tables "滑走路" stands before a runway's name or one of the words 上, の, を.
+std::string JapaneseRunwayFaults(const std::string& trace) {
+    const std::string runway = U8(u8"滑走路");
+    std::string faults;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("radio ", 0) != 0) continue;
+        const size_t at = line.find(" caption ");
+        const std::string caption = at == std::string::npos ? "" : line.substr(at + 9);
+        for (size_t w = caption.find(runway); w != std::string::npos;
+             w = caption.find(runway, w + 1)) {
+            const std::string next = caption.substr(w + runway.size(), 3);
+            if (next.empty() || !(std::isdigit(static_cast<unsigned char>(next[0])) ||
+                                  next == U8(u8"上") || next == U8(u8"の") || next == U8(u8"を"))) {
+                faults += line + "\n";
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
 // The voices the radio lines of a trace spoke with, by speaker.
 std::map<int, std::set<std::string>> VoicesBySpeaker(const std::string& trace) {
     std::map<int, std::set<std::string>> voices;
@@ -550,18 +573,136 @@ int ClockAt(const std::string& trace, const std::string& state) {
 }
 int Minutes(int hhmm) { return hhmm / 100 * 60 + hhmm % 100; }
 
+// ---- runways, strip memos and the wind ----
+
+// The wind records of a stage's source (data/stages/rjtt/<stage>.stage): from which time (hhmm,
+// 0 the start) it blows from which direction at which speed (knots).
+struct Wind {
+    int time, dir, speed;
+};
+std::vector<Wind> StageWinds(const std::string& source) {
+    std::vector<Wind> winds;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);) {
+        Wind w{};
+        if (std::sscanf(line.c_str(), "wind time=%d dir=%d speed=%d", &w.time, &w.dir, &w.speed) ==
+            3)
+            winds.push_back(w);
+    }
+    return winds;
+}
+// The wind that blows at the game clock `hhmm`.
+Wind WindAt(const std::vector<Wind>& winds, int hhmm) {
+    Wind now{0, 0, 0};
+    for (const Wind& w : winds)
+        if (w.time == 0 || w.time <= hhmm) now = w;
+    return now;
+}
+// Whether a runway takes off and lands into the wind: the wind blows from within 90 degrees of
+// its heading (its number x 10), or it is calm (3 kt or less), when either way will do.
+bool IntoTheWind(const std::string& runway, const Wind& w) {
+    if (w.speed <= 3) return true;
+    const int heading = std::atoi(runway.c_str()) * 10;
+    const int off = std::abs(((w.dir - heading) % 360 + 540) % 360 - 180);
+    return off < 90;
+}
+// "34L" of a text that is a runway's name ("34L", or a strip memo "RWY 34L" or "34"); "" else.
+std::string RunwayName(std::string text) {
+    if (text.rfind("RWY ", 0) == 0) text = text.substr(4);
+    if (text.size() < 2 || text.size() > 3 || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+        !std::isdigit(static_cast<unsigned char>(text[1])) ||
+        (text.size() == 3 && std::string("LRC").find(text[2]) == std::string::npos))
+        return "";
+    return text;
+}
+
+// What a played stage's trace shows against its runways: each aircraft's radio messages (English
+// captions) name one runway, its strip memos name no other (a memo of the digits alone, the
+// approach's, names the runways of that heading), and each landing ("phase s 400 200", 410) and
+// take-off (700 20, and a touch-and-go's 1200) uses a runway into the wind that blows then (from
+// the stage's source, the clock starting at `start`). One fault a line; the runways used, in
+// `used`.
+std::string RunwayFaults(const std::string& trace, const std::string& source, int start,
+                         std::set<std::string>* used) {
+    const std::vector<Wind> winds = StageWinds(source);
+    std::map<int, std::set<std::string>> named;  // by aircraft slot
+    std::vector<std::pair<int, std::string>> memos;
+    struct Use {
+        int slot, clock;
+        std::string line;
+    };
+    std::vector<Use> uses;
+    std::string faults;
+    int clock = start;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        unsigned code = 0;
+        int slot = -1, from = 0, to = 0;
+        char text[64] = "";
+        if (line.rfind("clock ", 0) == 0) {
+            clock = std::atoi(line.c_str() + 6);
+        } else if (std::sscanf(line.c_str(), "radio %*d code %x", &code) == 1) {
+            const size_t at = line.find(" caption ");
+            const std::string caption = at == std::string::npos ? "" : line.substr(at + 9);
+            for (size_t w = caption.find("runway "); w != std::string::npos;
+                 w = caption.find("runway ", w + 1)) {
+                size_t end = w + 7;
+                while (end < caption.size() &&
+                       std::isalnum(static_cast<unsigned char>(caption[end])))
+                    ++end;
+                const std::string name = RunwayName(caption.substr(w + 7, end - w - 7));
+                if (!name.empty()) named[int(code & 0xff)].insert(name);
+            }
+        } else if (std::sscanf(line.c_str(), "memo %d %63[^\n]", &slot, text) == 2) {
+            if (!RunwayName(text).empty()) memos.push_back({slot, RunwayName(text)});
+        } else if (std::sscanf(line.c_str(), "phase %d %d %d", &slot, &from, &to) == 3 &&
+                   (((from == 400 || from == 410) && to == 200) || (from == 700 && to == 20) ||
+                    to == 1200)) {
+            uses.push_back({slot, clock, line});
+        }
+    }
+    auto runwayOf = [&](int slot) {
+        const auto n = named.find(slot);
+        return n == named.end() || n->second.size() != 1 ? std::string() : *n->second.begin();
+    };
+    for (const auto& [slot, names] : named)
+        if (names.size() > 1)
+            faults += "aircraft " + std::to_string(slot) + ": the radio names " +
+                      std::to_string(names.size()) + " runways\n";
+    for (const auto& [slot, memo] : memos) {
+        const std::string runway = runwayOf(slot);
+        if (runway.empty() || runway.compare(0, memo.size(), memo) != 0)
+            faults += "aircraft " + std::to_string(slot) + ": strip memo " + memo +
+                      ", cleared for runway " + (runway.empty() ? "(none)" : runway) + "\n";
+    }
+    for (const Use& u : uses) {
+        const std::string runway = runwayOf(u.slot);
+        const Wind w = WindAt(winds, u.clock);
+        if (runway.empty())
+            faults += u.line + ": no runway the radio named\n";
+        else if (!IntoTheWind(runway, w))
+            faults += u.line + " at " + std::to_string(u.clock) + ": runway " + runway +
+                      " in a wind from " + std::to_string(w.dir) + " at " +
+                      std::to_string(w.speed) + "\n";
+        if (used && !runway.empty()) used->insert(runway);
+    }
+    return faults;
+}
+
 struct CourseStage {
     const char* name;
-    int start;   // hhmm of the stage clock at the start
-    int lateMs;  // a player this much slower on every answer still clears it
+    int start;            // hhmm of the stage clock at the start
+    int lateMs;           // a player this much slower on every answer still clears it
+    const char* runways;  // the runways its replay lands and takes off on, into the wind
 };
 void PrintTo(const CourseStage& c, std::ostream* os) { *os << c.name; }
 // The first stage waits for a newcomer who reads every menu; the later ones ask for quicker
-// answers.
-const CourseStage kCourse[] = {{"stage01", 1037, 10000}, {"stage02", 1037, 5000},
-                               {"stage03", 1937, 5000},  {"stage04", 1435, 5000},
-                               {"stage05", 1635, 5000},  {"stage06", 835, 5000},
-                               {"stage07", 1335, 5000},  {"stage08", 1135, 5000}};
+// answers. Stages 6 and 7, in a calm, use both ways of the runways.
+const CourseStage kCourse[] = {
+    {"stage01", 1037, 10000, "34L 34R"},    {"stage02", 1037, 5000, "34L 34R"},
+    {"stage03", 1937, 5000, "34L 34R"},     {"stage04", 1435, 5000, "34L 34R"},
+    {"stage05", 1635, 5000, "16L 16R"},     {"stage06", 835, 5000, "16R 34L 34R"},
+    {"stage07", 1335, 5000, "16R 34L 34R"}, {"stage08", 1135, 5000, "04 34L 34R"}};
 
 // The replay with every event `ms` later.
 std::string Later(const std::string& replay, int ms) {
@@ -599,6 +740,16 @@ TEST_P(Course, PlayedWellItClearsByItsFlow) {
         << programrun::FlowLines(r.trace);
     // Every message said every word and filled every macro.
     EXPECT_EQ(RadioFaults(r.trace), "");
+    // Each aircraft's strip memos name the runway it is cleared for; each lands and takes off
+    // into the wind.
+    std::set<std::string> used;
+    EXPECT_EQ(RunwayFaults(r.trace, ReadText(WYN_SAMPLE_STAGES "/rjtt/" + name + ".stage"),
+                           GetParam().start, &used),
+              "")
+        << programrun::Lines(r.trace, "memo") << programrun::Lines(r.trace, "radio");
+    std::string runways;
+    for (const std::string& u : used) runways += (runways.empty() ? "" : " ") + u;
+    EXPECT_EQ(runways, GetParam().runways);
     // The five positions spoke with five voices, none of them a pilot's.
     const auto voices = VoicesBySpeaker(r.trace);
     std::set<std::string> controllers;
@@ -624,6 +775,10 @@ TEST_P(Course, AnsweredSomeSecondsLateItStillClears) {
     ASSERT_FALSE(replay.empty());
     const programrun::Result r = Play(name, Later(replay, GetParam().lateMs), 99, 280, 500);
     EXPECT_TRUE(EndedWith(r, "6f")) << r.explain;
+    // In Japanese (the settings' default), each answer late: no runway left unnamed.
+    EXPECT_EQ(JapaneseRunwayFaults(r.trace), "");
+    EXPECT_NE(r.trace.find(U8(u8"着陸を許可します")), std::string::npos)
+        << programrun::Lines(r.trace, "radio");
 }
 
 TEST_P(Course, LeftAloneItEndsWithTheStressGaugeFullAfterSomeMinutes) {
@@ -640,6 +795,67 @@ INSTANTIATE_TEST_SUITE_P(SampleStages, Course, ::testing::ValuesIn(kCourse),
                          [](const ::testing::TestParamInfo<CourseStage>& i) {
                              return std::string(i.param.name);
                          });
+
+// The replay with the events at the times `moved` names given at their new times.
+std::string Moved(const std::string& replay, const std::map<long, long>& moved) {
+    std::istringstream in(replay);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            size_t end = 0;
+            const auto m = moved.find(std::stol(line, &end));
+            if (m != moved.end()) line = std::to_string(m->second) + line.substr(end);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_F(WholeStage, ALandingClearanceGivenAsTheArrivalTouchesDownNamesItsRunway) {
+    // Stage 1 with the first arrival's landing clearance (and the take-off clearance after it)
+    // given later, as the arrival touches down, which gives up its runway: the tower and the
+    // read-back name the runway it landed on, in English and in Japanese.
+    const std::string replay =
+        Moved(ReadText(WYN_TEST_STAGES "/rjtt/stage01.replay"),
+              {{223000, 255500}, {224500, 256500}, {256000, 258000}, {257500, 259500}});
+    ASSERT_NE(replay.find("\n256500 "), std::string::npos) << replay;
+    struct Language {
+        const char* config;
+        std::vector<std::string> captions;
+    };
+    const Language languages[] = {
+        {"[ATC]\nlanguage=2\n",
+         {"JAL 1501, Tokyo Tower, runway 34L, cleared to land, wind 340 at 8.",
+          "cleared to land runway 34L, JAL 1501."}},
+        {"[ATC]\nlanguage=1\n",
+         {U8(u8"日の出航空1501、東京タワー、滑走路34L着陸を許可します。風340度8ノット。"),
+          U8(u8"滑走路34L着陸許可、日の出航空1501。")}},
+    };
+    for (const Language& l : languages) {
+        fs::remove(folder + "/config.ini");
+        std::ofstream(folder + "/config.ini") << l.config;
+        const programrun::Result r = Play("stage01", replay, 99, 280, 500);
+        // The run handed over to the stand-in script host, whose window would hold the next.
+        programrun::EndHandOver(folder, "rjtt");
+        ASSERT_EQ(r.code, 0) << r.explain;
+        const int arr = SlotOfScript(r.trace, "arr34l");
+        ASSERT_GE(arr, 0) << r.explain;
+        const std::string a = std::to_string(arr) + " ";
+        // The clearance comes after the touchdown (its smoke, ground event 1), before the
+        // roll-out.
+        const size_t touchdown = r.trace.find("\nground " + a + "1 ");
+        const size_t cleared = r.trace.find("\ncommand " + a + "item 008 ");
+        ASSERT_NE(touchdown, std::string::npos) << programrun::Lines(r.trace, "ground");
+        ASSERT_NE(cleared, std::string::npos) << programrun::Lines(r.trace, "command");
+        EXPECT_LT(touchdown, cleared) << l.config;
+        EXPECT_LT(cleared, r.trace.find("\nphase " + a + "400 200\n")) << l.config;
+        for (const std::string& c : l.captions)
+            EXPECT_NE(r.trace.find(" caption " + c + "\n", cleared), std::string::npos)
+                << c << "\n"
+                << programrun::Lines(r.trace, "radio");
+        EXPECT_EQ(RadioFaults(r.trace) + JapaneseRunwayFaults(r.trace), "") << l.config;
+    }
+}
 
 // One bad command that brings two aircraft nose to nose on the ground: `bad` (its nth slot)
 // given the item `item` where the good player gives another; `other` (its nth slot), which it
@@ -723,6 +939,58 @@ TEST_F(WholeStage, AnArrivalTurnedInShortOnTopOfAnotherOnTheFinalIsANearMiss) {
     EXPECT_TRUE(slot == first || slot == second) << r.explain;
     EXPECT_EQ(Count(r.trace.substr(0, at), " 100 400\n"), 0) << programrun::FlowLines(r.trace);
     EXPECT_EQ(LastMusic(tag + ".wav", binDir, kMusic), "GAMEOVER");
+}
+
+TEST_F(WholeStage, AnArrivalInAnEmergencyIsMarkedHandedToTheTowerAndClearedToLandOnce) {
+    // Stage 3: at the final approach fix the first arrival's engine fails. It declares the
+    // emergency (its strip's memo EMERGENCY) and calls the tower with a mayday, which hands its
+    // strip to the tower (0x202); the tower answers that the emergency vehicles stand by, and the
+    // player's item is the one landing clearance.
+    const std::string replay = ReadText(WYN_TEST_STAGES "/rjtt/stage03.replay");
+    ASSERT_FALSE(replay.empty());
+    English();
+    const programrun::Result r = Play("stage03", replay, 99, 280, 500);
+    ASSERT_TRUE(EndedWith(r, "6f"));
+    const int slot = SlotOfScript(r.trace, "emr34l");
+    ASSERT_GE(slot, 0) << r.explain;
+    const std::string s = std::to_string(slot) + " ";
+    const size_t memo = r.trace.find("\nmemo " + s + "EMERGENCY\n");
+    const size_t mayday = r.trace.find(
+        " caption mayday mayday mayday, Tokyo Tower, JAL 1501, engine failure, request immediate "
+        "landing.\n");
+    ASSERT_NE(memo, std::string::npos) << programrun::Lines(r.trace, "memo");
+    ASSERT_NE(mayday, std::string::npos) << programrun::Lines(r.trace, "radio");
+    EXPECT_LT(memo, mayday);
+    EXPECT_TRUE(InOrder(r.trace, {"status " + s + "14010 300000", "status " + s + "300000 26030",
+                                  "status " + s + "26030 28030", "phase " + s + "400 200"}))
+        << programrun::FlowLines(r.trace);
+    // The strip goes over to the tower with the mayday.
+    const size_t handed = r.trace.find("\nstrip " + s + "slot ", memo);
+    ASSERT_NE(handed, std::string::npos) << programrun::Lines(r.trace, "strip " + s);
+    EXPECT_EQ(r.trace.compare(r.trace.find(" state ", handed), 11, " state 202 "), 0)
+        << programrun::Lines(r.trace, "strip " + s);
+    EXPECT_NE(r.trace.find(" caption JAL 1501, roger, emergency vehicles standing by.\n", mayday),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    // One landing clearance (a controller's message about it that clears it to land), the
+    // player's.
+    int clearances = 0;
+    std::istringstream in(r.trace);
+    for (std::string line; std::getline(in, line);) {
+        unsigned code = 0;
+        int speaker = -1;
+        if (std::sscanf(line.c_str(), "radio %*d code %x speaker %d", &code, &speaker) == 2 &&
+            int(code & 0xff) == slot && speaker <= 4 &&
+            line.find("cleared to land", line.find(" caption ")) != std::string::npos)
+            ++clearances;
+    }
+    EXPECT_EQ(clearances, 1) << programrun::Lines(r.trace, "radio");
+    EXPECT_NE(r.trace.find(" caption JAL 1501, Tokyo Tower, runway 34L, cleared to land, wind 340 "
+                           "at 6.\n"),
+              std::string::npos)
+        << programrun::Lines(r.trace, "radio");
+    EXPECT_EQ(Count(r.trace, "command " + s + "item 00a "), 1)
+        << programrun::Lines(r.trace, "command");
 }
 
 TEST_F(WholeStage, AnArrivalNotClearedToLandGoesAroundAndLandsBeforeTheHour) {
@@ -844,7 +1112,7 @@ const std::vector<std::string> kBy16R = {
 const FirstRunway kFirstRunways[] = {
     {"stage06", "stage06.replay", "arrrw", "2 200 203", "203",
      "Tokyo Approach, JAL 1517, leaving 5800, information E.", kBy16R, "script %d rwy34l 1",
-     "JAL 1517, Tokyo Tower, runway 16R, cleared to land, wind 340 at 6."},
+     "JAL 1517, Tokyo Tower, runway 16R, cleared to land, wind 340 at 2."},
     {"stage06",
      "stage06_34l.replay",
      "arrrw",
@@ -855,10 +1123,10 @@ const FirstRunway kFirstRunways[] = {
       "script fin34l 1", "script lnd34l 1", "status 22030 24030", "phase 400 200",
       "status 24030 40000", "script in34l_5 1"},
      "script %d rwy16r 1",
-     "JAL 1517, Tokyo Tower, runway 34L, cleared to land, wind 340 at 6."},
+     "JAL 1517, Tokyo Tower, runway 34L, cleared to land, wind 340 at 2."},
     {"stage07", "stage07.replay", "arrrc", "2 200 203", "203",
      "Tokyo Approach, ANA 255, request runway change, runway 16R.", kBy16R, "script %d rwy34l 1",
-     "ANA 255, Tokyo Tower, runway 16R, cleared to land, wind 350 at 7."},
+     "ANA 255, Tokyo Tower, runway 16R, cleared to land, wind 350 at 2."},
     // Given 04: straight on onto its final, off by G near its far end, east along G and south
     // along A to spot 6.
     {"stage08",

@@ -587,8 +587,16 @@ TEST_F(CreationFixtureTest, CutFlightDataIsAnsweredAsMissing) {
         int created;
     };
     const Case cases[] = {
-        {"airplane/CUT.dat", 56, 0},    {"airplane/CUT.dat", 0, 0}, {"airplane/VEH/VEH.dat", 40, 1},
-        {"airplane/VEH/VEH.dat", 0, 1}, {"etc/ap/LONG.dat", 40, 1}, {"etc/ap/LONG.dat", 0, 1},
+        {"airplane/CUT.dat", 56, 0},
+        {"airplane/CUT.dat", 0, 0},
+        {"airplane/VEH/VEH.dat", 40, 1},
+        {"airplane/VEH/VEH.dat", 0, 1},
+        {"etc/ap/LONG.dat", 40, 1},
+        {"etc/ap/LONG.dat", 0, 1},
+        // One byte short is cut too.
+        {"airplane/CUT.dat", kAirlineFileSize - 1, 0},
+        {"airplane/VEH/VEH.dat", kTypeFileSize - 1, 1},
+        {"etc/ap/LONG.dat", kPortFileSize - 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.keep));

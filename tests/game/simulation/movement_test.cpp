@@ -531,6 +531,7 @@ TEST_F(LandingCase, ApproachTouchdownAndRollOut) {
         EXPECT_EQ(Logged("groundEvent 0 2") + Logged("groundEvent 0 3"), 0);
         EXPECT_EQ(Logged("playEffectWave SE\\bslip.wav"), 1);
         EXPECT_EQ(A(0).runway, 0);
+        EXPECT_EQ(A(0).landed, 2) << "the runway it landed on, for the radio";
         EXPECT_EQ(O(0).angle.y, 340.0);
         EXPECT_EQ(A(0).tspeed, Knots(25));
         EXPECT_EQ(A(0).sstep, (Knots(25) - l.speedAtTouchdown) / 300);

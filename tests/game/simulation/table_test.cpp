@@ -113,7 +113,8 @@ TEST_F(AircraftTableTest, OrdersAndRoutesReset) {
         std::snprintf(a.label[3], 16, "L");
         a.vars[9] = 4;
         a.menucount[0] = a.menucount[1] = 2;
-        a.plan = a.runway = a.mark = a.windcheck = a.timer = a.waitcount = a.reqtimer = 1;
+        a.plan = a.runway = a.landed = a.mark = a.windcheck = a.timer = a.waitcount = a.reqtimer =
+            1;
         a.repeats = a.sidgroup = a.sidentry = a.target = a.approach = a.leadstop = 1;
         a.links = a.levelbank = 1;
         a.bstep = 9;
@@ -140,9 +141,9 @@ TEST_F(AircraftTableTest, OrdersAndRoutesReset) {
     EXPECT_EQ(a.label[3][0], 0);
     EXPECT_EQ(a.vars[9], 0);
     EXPECT_EQ(a.menucount[0] + a.menucount[1], 0);
-    for (int v :
-         {a.plan, a.runway, a.mark, a.windcheck, a.timer, a.waitcount, a.reqtimer, a.repeats,
-          a.sidgroup, a.sidentry, a.target, a.approach, a.leadstop, a.links, a.levelbank})
+    for (int v : {a.plan, a.runway, a.landed, a.mark, a.windcheck, a.timer, a.waitcount, a.reqtimer,
+                  a.repeats, a.sidgroup, a.sidentry, a.target, a.approach, a.leadstop, a.links,
+                  a.levelbank})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(a.bstep, 0.5);
     EXPECT_EQ(a.maxbank, 30);
@@ -162,7 +163,7 @@ TEST_F(AircraftTableTest, OrdersAndRoutesReset) {
     ClearAircraftRoute(3);
     EXPECT_EQ(a.items[1].code, 0);
     EXPECT_EQ(a.names[2].name[0] + a.routenames[40].name[0] + a.approachtab[7].name[0], 0);
-    EXPECT_EQ(a.runway + a.mark + a.windcheck + a.sidgroup + a.sidentry, 0);
+    EXPECT_EQ(a.runway + a.landed + a.mark + a.windcheck + a.sidgroup + a.sidentry, 0);
     EXPECT_EQ(a.routeflags[0] + a.routeflags[1], 0);
     // Requests, stress and messages stay.
     EXPECT_EQ(a.reqtimer, 1);

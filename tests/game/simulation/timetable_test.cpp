@@ -1,5 +1,6 @@
 // The stage timetable: records coming due on the game clock, jumps and conditions, the retry
 // queue, the end by time, and the faults that stop a timetable.
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,30 @@ TEST_F(TimetableTest, WeatherRunwaysRoutesAndPlans) {
     EXPECT_EQ(c.winddir, 10);
     ResetTimetable();
     EXPECT_STREQ(GetStageRunways().runways, "000000000000000");
+}
+
+// A wind record's numbers are taken within their use: a compass direction (360 kept, other
+// values turned into 0-359), a speed the indicator's two digits show, the radio's four digits.
+TEST_F(TimetableTest, WindNumbersAreTakenWithinTheirUse) {
+    struct Case {
+        int32_t dir, speed, number;
+        int32_t takendir, takenspeed, takennumber;
+    };
+    const Case cases[] = {
+        {340, 12, 1012, 340, 12, 1012},
+        {360, 0, 0, 360, 0, 0},
+        {725, 100, 10000, 5, 99, 9999},
+        {-90, -1, -1012, 270, 0, 0},
+        {INT32_MIN, INT32_MAX, INT32_MIN, 232, 99, 0},
+    };
+    for (const Case& c : cases) {
+        SetTimetable(Bytes().i(TT_WIND).i(0).i(c.dir).i(c.speed).i(c.number).add(End()));
+        RunTimetable();
+        const StageWeather& w = GetStageWeather();
+        EXPECT_EQ(w.winddir, c.takendir) << c.dir;
+        EXPECT_EQ(w.windspeed, c.takenspeed) << c.speed;
+        EXPECT_EQ(w.pressure, c.takennumber) << c.number;
+    }
 }
 
 TEST_F(TimetableTest, APlanForAnAircraftNotInPlayWarnsOnce) {

@@ -285,6 +285,7 @@ TEST_F(WorldAirport, ACutRecordOrTableIsAnsweredAsMissingAndEndsTheStage) {
     };
     const Case cases[] = {
         {"rjtt.ad3", kAd3Size / 2, "record"}, {"rjtt.ad3", 0, "record"},
+        {"rjtt.ad3", kAd3Size - 1, "record"},  // one byte short
         {"etc/rjtt.si2", 142, "routes"},      {"etc/rjtt.si2", 0, "routes"},
         {"root/rjtt.ptd", 20, "points"},      {"root/rjtt.ptd", 0, "points"},
         {"etc/rjtt.dfa", 100, "exchange"},    {"etc/rjtt.dfa", 0, "exchange"},

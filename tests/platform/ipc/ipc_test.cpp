@@ -3,6 +3,7 @@
 // see it gone after it is killed, and never hang on a dead peer. Each case has its own
 // runtime folder, so cases running side by side do not see each other.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,13 @@ class Ipc : public ::testing::Test {
             CloseHandle(pi.hProcess);
             CloseHandle(pi.hThread);
         }
+    }
+    // The files of named events in the runtime folder.
+    int EventFiles() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(runtime))
+            n += e.path().filename().string().rfind("ev-", 0) == 0;
+        return n;
     }
     PROCESS_INFORMATION Start(const std::string& args) {
         std::string exe = programDir + "\\plat_ipcpeer.exe";
@@ -260,6 +268,7 @@ TEST_F(Ipc, NamedEventsAreSharedBetweenProcesses) {
     CloseHandle(go);
     CloseHandle(done);
     CloseHandle(ev);
+    EXPECT_EQ(EventFiles(), 0) << "the peers and this process have let every event go";
 }
 
 TEST_F(Ipc, NamedEventsLiveAsLongAsAHandle) {
@@ -277,14 +286,18 @@ TEST_F(Ipc, NamedEventsLiveAsLongAsAHandle) {
     EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0) << "one event behind both handles";
     EXPECT_TRUE(ResetEvent(b));
     EXPECT_EQ(WaitForSingleObject(a, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(EventFiles(), 1);
     CloseHandle(a);
+    EXPECT_EQ(EventFiles(), 1) << "one handle still holds it";
     CloseHandle(b);
+    EXPECT_EQ(EventFiles(), 0) << "the last handle removes its file";
     EXPECT_EQ(OpenEventA(EVENT_MODIFY_STATE, FALSE, "WynTwice"), nullptr)
         << "forgotten with its last handle";
     HANDLE c = CreateEventA(nullptr, FALSE, TRUE, "WynTwice");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS)) << "made anew";
     EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_OBJECT_0) << "with its new initial state";
     CloseHandle(c);
+    EXPECT_EQ(EventFiles(), 0);
     // Unnamed events stay within the process.
     HANDLE local = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     EXPECT_TRUE(SetEvent(local));
@@ -393,6 +406,30 @@ TEST_F(Ipc, MailslotBadInput) {
     EXPECT_EQ(n, 18u);
     EXPECT_FALSE(GetMailslotInfo(f, nullptr, nullptr, nullptr, nullptr));
     CloseHandle(f);
+    CloseHandle(slot);
+}
+
+// The sockets a program binds in the runtime folder (for its windows' messages, for a mailslot's
+// reader) are open to their owner whatever the umask took: a peer connects only with the right
+// to write the socket, and without it the programs of one user could not reach each other.
+TEST_F(Ipc, SocketsAreOpenToTheirOwnerWhateverTheUmask) {
+    const mode_t was = umask(0277);
+    PROCESS_INFORMATION pi{};
+    HWND peer = StartWindowPeer("WynIpcUmask", &pi);
+    HANDLE slot = CreateMailslotA("\\\\.\\mailslot\\wyn\\umask", 0, 0, nullptr);
+    umask(was);
+    ASSERT_NE(peer, nullptr);
+    ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+    int sockets = 0;
+    for (const auto& e : std::filesystem::directory_iterator(runtime)) {
+        if (e.path().extension() != ".sock") continue;
+        ++sockets;
+        struct stat st {};
+        ASSERT_EQ(stat(e.path().c_str(), &st), 0) << e.path();
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << e.path();
+    }
+    EXPECT_GE(sockets, 2) << "the peer's and the mailslot's";
+    EXPECT_EQ(SendMessageA(peer, kAdd, 1, 2), 3);
     CloseHandle(slot);
 }
 

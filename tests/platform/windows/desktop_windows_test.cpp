@@ -114,4 +114,59 @@ TEST(Desktop, AWindowTheDesktopCannotMakeIsReportedAndNotShown) {
     }
 }
 
+// Where two named windows lie on the X server: true when `above` is over `below`, both shown.
+bool StackedAbove(VirtualDisplay* x, const char* above, const char* below) {
+    int a = -1, b = -1, i = 0;
+    for (const VirtualDisplay::TopWindow& t : x->TopWindows()) {
+        if (t.viewable && t.name == above) a = i;
+        if (t.viewable && t.name == below) b = i;
+        ++i;
+    }
+    return a >= 0 && b >= 0 && a > b;
+}
+
+// A topmost window stays above the windows that are not, on an X server without a window
+// manager (where nothing else keeps it there): when another window shows after it, is brought
+// to the front, changes its size or its style (a window disabled while its box shows).
+TEST(Desktop, ATopmostWindowStaysAboveOthersWithoutAWindowManager) {
+    VirtualDisplay* x = Desktop();
+    if (!x) GTEST_SKIP() << "no Xvfb";
+    RegisterRecording("DesktopTest");
+    HWND top = CreateWindowExA(WS_EX_TOPMOST, "DesktopTest", "topmost", WS_POPUP | WS_VISIBLE, 300,
+                               300, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(OnTheScreen(x, "topmost")) << x->Describe();
+    HWND other = Popup("other", 200, 0);
+    ASSERT_TRUE(other);
+    const struct {
+        const char* what;
+        void (*act)(HWND);
+    } kCases[] = {
+        {"shown after it", [](HWND h) { ShowWindow(h, SW_SHOW); }},
+        {"brought to the front", [](HWND h) { SetForegroundWindow(h); }},
+        {"made larger",
+         [](HWND h) { SetWindowPos(h, nullptr, 0, 0, 260, 140, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"disabled", [](HWND h) { EnableWindow(h, FALSE); }},
+        {"enabled and moved",
+         [](HWND h) {
+             EnableWindow(h, TRUE);
+             SetWindowPos(h, HWND_TOP, 40, 50, 0, 0, SWP_NOSIZE);
+         }},
+    };
+    for (const auto& c : kCases) {
+        c.act(other);
+        EXPECT_TRUE(OnTheScreen(x, "other")) << c.what;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                PumpAll();
+                return StackedAbove(x, "topmost", "other");
+            },
+            20000))
+            << c.what << "\n"
+            << x->Describe();
+    }
+    DestroyWindow(other);
+    DestroyWindow(top);
+}
+
 }  // namespace

@@ -127,6 +127,49 @@ TEST(Input, DoubleClicksWheelKeysAndClose) {
     EXPECT_FALSE(IsWindow(h)) << "closed through the default handling";
 }
 
+// The user's request to close a window (its close box, the window manager's close) is input:
+// a window disabled when the program takes it (a modal box of its own up) does not get it,
+// whether it was disabled before the request came or after it was queued. What a program posts
+// still arrives, and an enabled window closes as before.
+TEST(Input, ACloseRequestForADisabledWindowIsDropped) {
+    const struct {
+        const char* what;
+        bool disableBefore, disableQueued, posted;
+        int closes;
+    } kCases[] = {{"enabled", false, false, false, 1},
+                  {"disabled before the request", true, false, false, 0},
+                  {"disabled while the request waited in the queue", false, true, false, 0},
+                  {"disabled, a WM_CLOSE its program posts", true, false, true, 1}};
+    for (const auto& c : kCases) {
+        HWND h = Parent();
+        ASSERT_TRUE(h) << c.what;
+        Log().clear();
+        if (c.disableBefore) EnableWindow(h, FALSE);
+        if (c.posted) {
+            PostMessageA(h, WM_CLOSE, 0, 0);
+        } else {
+            ASSERT_EQ(WynPlat_ReplayScript("0 close\n"), 1) << c.what;
+        }
+        if (c.disableQueued) {
+            // A look at the queue for other messages takes the request in, and leaves it there.
+            MSG m;
+            EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << c.what;
+            EXPECT_EQ(WynPlat_PendingReplay(), 0) << c.what;
+            EnableWindow(h, FALSE);
+        }
+        PumpAll();
+        EXPECT_EQ(Count(WM_CLOSE, h), c.closes) << c.what;
+        EXPECT_EQ(IsWindow(h) != FALSE, c.closes == 0) << c.what;
+        if (IsWindow(h)) {
+            // Enabled again, the next request closes it.
+            EnableWindow(h, TRUE);
+            ASSERT_EQ(WynPlat_ReplayScript("0 close\n"), 1) << c.what;
+            PumpAll();
+            EXPECT_FALSE(IsWindow(h)) << c.what;
+        }
+    }
+}
+
 // Events due while the program's only window is still hidden (a program loading its data)
 // wait for it instead of being lost: a lost close would leave the program running on.
 TEST(Input, ReplayedEventsDueBeforeAnyWindowShowsWaitForOne) {

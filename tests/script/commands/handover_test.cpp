@@ -319,9 +319,10 @@ std::vector<std::string> XStacking() {
 }
 
 // Under a display, on the real clock: the "START" box comes above the topmost stand-by window
-// as soon as both are on the screen (it is the window the player must answer), and the player
-// answers it 45 s into the run: the stand-by window, hidden after 8 s, still waits while the
-// front-end runs, and starts the game.
+// as soon as both are on the screen (it is the window the player must answer), the stand-by
+// window above the script's window that owns the box (also on an X server without a window
+// manager, where the programs keep it there), and the player answers it 45 s into the run: the
+// stand-by window, hidden after 8 s, still waits while the front-end runs, and starts the game.
 TEST_F(HandOver, UnderADisplayTheStartBoxIsOnTopAndALateAnswerStartsTheGame) {
     if (!DisplayThere()) GTEST_SKIP() << "no display";
     if (std::system("command -v xwininfo >/dev/null") != 0) GTEST_SKIP() << "no xwininfo";
@@ -346,14 +347,20 @@ TEST_F(HandOver, UnderADisplayTheStartBoxIsOnTopAndALateAnswerStartsTheGame) {
     // Other cases may show boxes on the same display: the wait is for a "START" box above this
     // case's stand-by window (the only one titled in English), which a box left under it
     // never gives: it would show only once the stand-by window has hidden itself.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            stack = XStacking();
-            return at(standby) < static_cast<long>(stack.size()) && at("START") < at(standby);
-        },
-        60000))
-        << "the box above the stand-by window\n"
-        << listing() << Diagnosis();
+    const auto stacked = [&] {
+        stack = XStacking();
+        return at(standby) < static_cast<long>(stack.size()) && at("START") < at(standby) &&
+               at(standby) < at("PARENT");
+    };
+    // Each look runs xwininfo: the bound is kept in real time, not in looks.
+    const long until = programrun::MonotonicMs() + programrun::BoundMs(60);
+    bool above = stacked();
+    while (!above && programrun::MonotonicMs() < until) {
+        usleep(20000);
+        above = stacked();
+    }
+    EXPECT_TRUE(above) << "the box above the stand-by window, above the script's window\n"
+                       << listing() << Diagnosis();
     fs::path noted = dir / "run" / "child.txt";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(noted) && fs::file_size(noted) > 0; }, 120000))
         << "the game was not started" << Diagnosis();
