@@ -106,7 +106,21 @@ function(wyn_test name)
     BUILD_RPATH "${WYN_BIN}")
   # Listing a test program's cases is bounded generously: a sanitizer build's programs start
   # slowly, and more so on a busy machine (the default 5 s failed the whole run).
+  # A program that runs cases another test program runs too (the same sources, another set of
+  # loops or another library) names its cases after itself: CTest tells tests apart by name, and
+  # one name for two tests lost one of them from the order the leftover checks run in.
+  set(prefix "")
+  get_property(seen GLOBAL PROPERTY WYN_TEST_SOURCES)
+  foreach(src IN LISTS A_SOURCES)
+    get_filename_component(src ${src} ABSOLUTE)
+    if(src IN_LIST seen)
+      set(prefix "${name}/")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY WYN_TEST_SOURCES ${src})
+    get_property(seen GLOBAL PROPERTY WYN_TEST_SOURCES)
+  endforeach()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${prefix}"
     WORKING_DIRECTORY ${dir}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
