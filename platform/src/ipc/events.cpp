@@ -178,9 +178,11 @@ HANDLE OpenSharedEvent(LPCSTR name) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    // Left by holders that all ended (the next CreateEventA of the name remakes it), or
-    // removed by its last holder while we waited for the lock.
+    // Left by holders that all ended, killed before they could remove it (the next
+    // CreateEventA of the name remakes it): removed here under the whole lock, as its last
+    // holder would have. Or removed by its last holder while we waited for the lock.
     if (Abandoned(fd) || !IsFileAt(fd, dir, file)) {
+        if (IsFileAt(fd, dir, file)) unlinkat(dir, file.c_str(), 0);
         close(fd);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -200,6 +202,8 @@ bool SharedEventExists(LPCSTR name) {
     int fd = dir < 0 ? -1 : openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     bool live = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    // Nobody holds it (its holders were killed): gone, as its last holder would have left it.
+    if (!live && IsFileAt(fd, dir, file)) unlinkat(dir, file.c_str(), 0);
     close(fd);
     return live;
 }

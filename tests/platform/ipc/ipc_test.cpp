@@ -271,6 +271,34 @@ TEST_F(Ipc, NamedEventsAreSharedBetweenProcesses) {
     EXPECT_EQ(EventFiles(), 0) << "the peers and this process have let every event go";
 }
 
+// A holder killed before it could remove its event's file leaves the file; whoever next looks
+// for the name finds nobody holding it and removes it, as the last holder would have.
+TEST_F(Ipc, AnEventFileLeftByAKilledHolderGoesWhenTheNameIsNextLookedFor) {
+    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, "WynKilledHolder");
+    ASSERT_NE(ev, nullptr);
+    PROCESS_INFORMATION holder = Start("event-wait WynKilledHolder");
+    // The peer holds the event once its file is among the peer's open files.
+    const std::string fds = "/proc/" + std::to_string(holder.dwProcessId) + "/fd";
+    EXPECT_TRUE(WaitServing([&] {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(fds, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            const auto target = std::filesystem::read_symlink(it->path(), ec);
+            if (!ec && target.filename().string().rfind("ev-", 0) == 0) return true;
+        }
+        return false;
+    })) << "the peer never opened the event";
+    CloseHandle(ev);
+    EXPECT_EQ(EventFiles(), 1) << "the peer still holds it";
+    TerminateProcess(holder.hProcess, 9);
+    ExitCode(holder.hProcess);
+    EXPECT_EQ(EventFiles(), 1) << "a killed holder removes nothing";
+    SetLastError(0);
+    EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "WynKilledHolder"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(EventFiles(), 0) << "the file nobody holds was removed when looked for";
+}
+
 TEST_F(Ipc, NamedEventsLiveAsLongAsAHandle) {
     SetLastError(0);
     EXPECT_EQ(OpenEventA(EVENT_MODIFY_STATE, FALSE, "WynNoEvent"), nullptr);
