@@ -299,7 +299,7 @@ bool AcquireTarget(const Dc& dc, PixelTarget* t) {
     if (!w) return false;
     t->keepWindow = w;
     t->hwnd = dc.hwnd;
-    t->bits = reinterpret_cast<uint8_t*>(w->surface.px.data());
+    t->bits = reinterpret_cast<uint8_t*>(w->surface.px.get());
     t->w = w->surface.w;
     t->h = w->surface.h;
     t->stride = w->surface.w * 4;

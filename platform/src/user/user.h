@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,11 +32,17 @@ struct WindowClass {
     HBRUSH background = nullptr;
 };
 
-// A window's client area: its own 32-bit XRGB pixels (top-down). Children are composed over
-// their parent's pixels when the window is shown or captured.
+// A window's client area: its own 32-bit XRGB pixels (top-down), black until drawn. Children
+// are composed over their parent's pixels when the window is shown or captured. The pixels are
+// taken zeroed from the allocator (calloc): a big buffer's pages then come zeroed from the
+// system and are only touched where the window draws, where filling them cost every window
+// made (each dialog and each of its controls) a pass over all its pixels.
 struct Surface {
+    struct Free {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
     int w = 0, h = 0;
-    std::vector<uint32_t> px;
+    std::unique_ptr<uint32_t[], Free> px;  // w * h pixels; null when empty
     void Resize(int nw, int nh);
 };
 

@@ -3,6 +3,7 @@
 // window's picture.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "kernel/identity.h"
@@ -146,10 +147,16 @@ void DropPressesOfHidden(HWND h) {
 
 void Surface::Resize(int nw, int nh) {
     if (nw == w && nh == h) return;
-    std::vector<uint32_t> n(static_cast<size_t>(nw) * nh, 0);
-    for (int y = 0; y < std::min(h, nh); ++y)
-        std::copy_n(px.begin() + static_cast<size_t>(y) * w, std::min(w, nw),
-                    n.begin() + static_cast<size_t>(y) * nw);
+    const size_t count = static_cast<size_t>(nw) * nh;
+    std::unique_ptr<uint32_t[], Free> n;
+    if (count) {
+        n.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+        if (!n) throw std::bad_alloc();
+    }
+    const int keepW = std::min(w, nw), keepH = std::min(h, nh);
+    for (int y = 0; keepW > 0 && y < keepH; ++y)
+        std::memcpy(n.get() + static_cast<size_t>(y) * nw, px.get() + static_cast<size_t>(y) * w,
+                    sizeof(uint32_t) * keepW);
     px.swap(n);
     w = nw;
     h = nh;
@@ -280,7 +287,7 @@ void ComposeInto(const Window& w, uint32_t* dst, int dw, int dh, int ox, int oy,
         for (int y = r.top; y < r.bottom; ++y)
             std::memcpy(
                 dst + static_cast<size_t>(y) * dw + r.left,
-                w.surface.px.data() + static_cast<size_t>(y - oy) * w.surface.w + (r.left - ox),
+                w.surface.px.get() + static_cast<size_t>(y - oy) * w.surface.w + (r.left - ox),
                 sizeof(uint32_t) * (r.right - r.left));
     }
     for (HWND ch : w.children) {

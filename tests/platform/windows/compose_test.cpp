@@ -77,6 +77,52 @@ TEST(Compose, ChildIsComposedAtItsOffsetDockedAndFloating) {
     EXPECT_FALSE(IsWindow(child)) << "children go with their parent";
 }
 
+// A window's pixels are black until drawn: a new window, the part a larger size adds and a
+// child that never drew (over its parent's picture); what was drawn stays where the sizes
+// overlap.
+TEST(Compose, PixelsAreBlackUntilDrawnAndKeptThroughResizes) {
+    RegisterRecording("ComposeSizes");
+    HWND h = Popup("ComposeSizes", 40, 30);
+    ASSERT_TRUE(h);
+    PumpAll();
+    Picture p = Capture(h);
+    ASSERT_EQ(p.w * p.h, 40 * 30);
+    for (size_t i = 0; i < p.px.size(); ++i)
+        ASSERT_EQ(p.px[i] & 0xFFFFFF, 0u) << "new window, pixel " << i;
+    Fill(h, RECT{0, 0, 40, 30}, kRed);
+    struct Step {
+        int w, h;        // the new client size
+        int redW, redH;  // the drawn part kept
+    };
+    // Grown, cut down, grown again (what was cut off is gone), grown only in one direction.
+    const Step kSteps[] = {
+        {70, 50, 40, 30}, {25, 20, 25, 20}, {60, 45, 25, 20}, {60, 10, 25, 10}, {90, 10, 25, 10}};
+    for (const Step& st : kSteps) {
+        MoveWindow(h, 0, 0, st.w, st.h, TRUE);
+        PumpAll();
+        p = Capture(h);
+        ASSERT_EQ(p.w, st.w);
+        ASSERT_EQ(p.h, st.h);
+        for (int y = 0; y < st.h; ++y)
+            for (int x = 0; x < st.w; ++x) {
+                const uint32_t want = x < st.redW && y < st.redH ? Xrgb(kRed) : 0u;
+                ASSERT_EQ(p.At(x, y), want) << st.w << "x" << st.h << " at " << x << "," << y;
+            }
+    }
+    MoveWindow(h, 0, 0, 60, 45, TRUE);
+    Fill(h, RECT{0, 0, 60, 45}, kBlue);
+    HWND child = CreateWindowExA(0, "ComposeSizes", "", WS_CHILD | WS_VISIBLE, 10, 5, 20, 15, h,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(child);
+    PumpAll();
+    p = Capture(h);
+    EXPECT_EQ(p.At(9, 5), Xrgb(kBlue));
+    EXPECT_EQ(p.At(10, 5), 0u) << "a child that never drew shows black";
+    EXPECT_EQ(p.At(29, 19), 0u);
+    EXPECT_EQ(p.At(30, 19), Xrgb(kBlue));
+    DestroyWindow(h);
+}
+
 TEST(Compose, ScreenshotAsPng) {
     RegisterRecording("ComposeTest");
     HWND h = Popup("ComposeTest", 8, 4);
