@@ -23,6 +23,7 @@ struct FindObject {
 
 std::vector<uint32_t> CodePoints(const std::string& s) {
     std::vector<uint32_t> out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
         unsigned char b = s[i];
         size_t n = b < 0x80             ? 1

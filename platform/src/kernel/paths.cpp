@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -47,15 +48,16 @@ std::string CurrentDirLinux() {
 }
 
 void SplitLinux(const std::string& path, std::vector<std::string>* parts) {
+    parts->reserve(parts->size() + size_t(std::count(path.begin(), path.end(), '/')) + 1);
     size_t i = 0;
     while (i < path.size()) {
         size_t j = path.find('/', i);
         if (j == std::string::npos) j = path.size();
-        std::string part = path.substr(i, j - i);
+        const std::string_view part = std::string_view(path).substr(i, j - i);
         if (part == "..") {
             if (!parts->empty()) parts->pop_back();
         } else if (!part.empty() && part != ".") {
-            parts->push_back(part);
+            parts->emplace_back(part);
         }
         i = j + 1;
     }
@@ -390,6 +392,7 @@ bool MakeFullPath(const std::string& p, FullPath* out) {
         }
         SplitLinux(cwd, &out->parts);
     }
+    out->parts.reserve(out->parts.size() + size_t(std::count_if(p.begin(), p.end(), IsSep)) + 1);
     while (i < p.size()) {
         size_t j = i;
         while (j < p.size() && !IsSep(p[j])) ++j;
@@ -404,8 +407,17 @@ bool MakeFullPath(const std::string& p, FullPath* out) {
     return true;
 }
 
+// The length of FullPathText(path).
+static size_t FullPathTextSize(const FullPath& path) {
+    size_t n = 3 + (path.parts.empty() ? 0 : path.parts.size() - 1);
+    for (const std::string& part : path.parts) n += part.size();
+    return n;
+}
+
 std::string FullPathText(const FullPath& path) {
-    std::string s(1, path.drive);
+    std::string s;
+    s.reserve(FullPathTextSize(path));
+    s += path.drive;
     s += ":\\";
     for (size_t k = 0; k < path.parts.size(); ++k) {
         if (k) s += '\\';
@@ -461,7 +473,9 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
     }
     const size_t n = path.parts.size();
     // The path as written, and where each of its prefixes ends (ends[k]: k parts).
-    std::string written = root;
+    std::string written;
+    written.reserve(root.size() + FullPathTextSize(path));
+    written = root;
     std::vector<size_t> ends(n + 1);
     ends[0] = written.size();
     for (size_t k = 0; k < n; ++k) {
@@ -509,7 +523,7 @@ bool FullPathToLinux(const FullPath& path, std::string* linuxPath, bool* absent,
         }
     }
     if (from == n) {
-        *linuxPath = written;
+        *linuxPath = std::move(written);
         if (found && n > 0 && !S_ISLNK(st.st_mode)) *found = FoundStat{true, st};
         return true;
     }
@@ -602,7 +616,10 @@ bool ResolveSystemPath(const char* path, std::string* linuxPath, bool allowWildc
             return false;
         }
     }
-    if (FullPathSystemText(full).size() >= MAX_PATH) {
+    // ASCII is the same bytes in Shift-JIS: only another path is converted to be measured.
+    bool ascii = true;
+    for (const std::string& part : full.parts) ascii = ascii && IsAsciiOnly(part);
+    if ((ascii ? FullPathTextSize(full) : FullPathSystemText(full).size()) >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }

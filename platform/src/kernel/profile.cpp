@@ -199,8 +199,9 @@ struct IniFile {
 
 bool IsBareName(const char* file) { return !strpbrk(file, "\\/:"); }
 
-// The Linux path of an ini file: a bare name lies in the Windows folder.
-bool IniPath(const char* file, std::string* path, bool* isWinIni) {
+// The Linux path of an ini file: a bare name lies in the Windows folder. `found` (optional):
+// what the lookup learnt of the file there.
+bool IniPath(const char* file, std::string* path, bool* isWinIni, FoundStat* found = nullptr) {
     if (!file) file = "win.ini";
     *isWinIni = false;
     if (IsBareName(file)) {
@@ -212,9 +213,9 @@ bool IniPath(const char* file, std::string* path, bool* isWinIni) {
         std::string name = DecodeSystemPath(file);
         *isWinIni = EqualNoCaseUtf8(name, "win.ini");
         full.parts.push_back(name);
-        return FullPathToLinux(full, path);
+        return FullPathToLinux(full, path, nullptr, found);
     }
-    return ResolveSystemPath(file, path);
+    return ResolveSystemPath(file, path, false, nullptr, nullptr, found);
 }
 
 // One language setting answers for the country of the user's profile.
@@ -370,11 +371,17 @@ void RefuseTooLarge(const std::string& path, const Stamp& stamp) {
 }
 
 // The parsed file for reading: the copy kept for it while the file is unchanged, else the file
-// parsed anew. A missing, unreadable or refused file reads as an empty one.
-std::shared_ptr<const IniFile> ParsedForReading(const std::string& path) {
+// parsed anew. A missing, unreadable or refused file reads as an empty one. `found`: what the
+// path's lookup has just learnt of the file, when it did (no need to look again).
+std::shared_ptr<const IniFile> ParsedForReading(const std::string& path,
+                                                const FoundStat* found = nullptr) {
     Store& s = S();
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return EmptyIni();
+    if (found && found->known)
+        st = found->st;
+    else if (stat(path.c_str(), &st) != 0)
+        return EmptyIni();
+    if (!S_ISREG(st.st_mode)) return EmptyIni();
     {
         std::lock_guard<std::mutex> g(s.m);
         auto it = s.files.find(path);
@@ -733,8 +740,9 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LP
     buf[0] = 0;
     std::string path;
     bool isWinIni = false;
+    FoundStat found;
     std::shared_ptr<const IniFile> parsed =
-        IniPath(file, &path, &isWinIni) ? ParsedForReading(path) : EmptyIni();
+        IniPath(file, &path, &isWinIni, &found) ? ParsedForReading(path, &found) : EmptyIni();
     const IniFile& ini = *parsed;
     if (!section) {
         std::vector<std::string> names;
