@@ -1,5 +1,6 @@
 // The phrase tables and the message composer: numbered texts read from the airport's .ms files,
 // filled with one aircraft's data by the $-macros, a pending correction spliced in.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -23,9 +24,12 @@ class Writer {
     void Byte(char c) {
         if (n_ + 1 < kAtcText) out_[n_++] = c, out_[n_] = 0;
     }
-    // At most `cap` bytes of `s`, up to its NUL.
+    // At most `cap` bytes of `s`, up to its NUL; what does not fit is dropped.
     void Text(const char* s, size_t cap = kAtcText) {
-        for (size_t i = 0; i < cap && s[i]; ++i) Byte(s[i]);
+        const size_t n = std::min(strnlen(s, cap), size_t(kAtcText - 1 - n_));
+        std::memcpy(out_ + n_, s, n);
+        n_ += int(n);
+        out_[n_] = 0;
     }
     void Format(const char* format, int value) {
         char buf[32];
@@ -296,7 +300,9 @@ void SpliceCorrection(char* text, const char* joint, const char* correction) {
     size_t n = std::strlen(text);
     const size_t room = kAtcText - 1;
     auto append = [&](const char* s) {
-        for (; *s && n < room; ++s) text[n++] = *s;
+        const size_t add = strnlen(s, room - n);
+        std::memcpy(text + n, s, add);
+        n += add;
         text[n] = 0;
     };
     append(joint);
@@ -362,7 +368,13 @@ void ExpandAtcMacros(int aircraft, char* out, const char* in, int length, int la
     const Subject s = SubjectOf(aircraft);
     for (int i = 0; i < length && in[i]; ++i) {
         if (in[i] != '$') {
-            o.Byte(in[i]);
+            // The plain text up to the next macro goes at once.
+            const char* from = in + i;
+            size_t run = strnlen(from, size_t(length - i));
+            if (const void* macro = std::memchr(from, '$', run))
+                run = size_t(static_cast<const char*>(macro) - from);
+            o.Text(from, run);
+            i += int(run) - 1;
             continue;
         }
         // "$" at the end of the text is dropped alone; otherwise it and the next byte go.
