@@ -72,14 +72,7 @@ class Folder {
         std::filesystem::create_directories(dir_, ec);
     }
     // Empties the folder.
-    ~Folder() {
-        std::error_code ec;
-        std::vector<std::filesystem::path> entries;
-        for (auto it = std::filesystem::directory_iterator(dir_, ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            entries.push_back(it->path());
-        for (const auto& e : entries) std::filesystem::remove_all(e, ec);
-    }
+    ~Folder() { Empty(dir_); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
@@ -102,13 +95,25 @@ class Folder {
     }
 
   protected:
+    // Removes what `dir` holds; the folder itself stays.
+    static void Empty(const std::filesystem::path& dir) {
+        std::error_code ec;
+        std::vector<std::filesystem::path> entries;
+        for (auto it = std::filesystem::directory_iterator(dir, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            entries.push_back(it->path());
+        for (const auto& e : entries) std::filesystem::remove_all(e, ec);
+    }
+
     std::filesystem::path dir_;
 };
 
 // The process's program folder (WYN_PROGRAM_DIR, the build's) as a folder of links, but for the
 // folders in `own`, which are its own and empty, and krn2.ini and config.ini, which are copies:
 // what the code under test writes there stays in the scratch folder. Made once per process;
-// Reset() empties the own folders again, so that no input sees what another one wrote.
+// Reset() empties the own folders again, so that no input sees what another one wrote. They are
+// emptied, not made anew: a folder made anew changes the program folder, and the path resolver
+// would then look into it afresh for every input.
 class ProgramFolder : public Folder {
   public:
     explicit ProgramFolder(std::set<std::string> own) : Folder("-home"), own_(std::move(own)) {
@@ -118,8 +123,13 @@ class ProgramFolder : public Folder {
     void Reset() {
         std::error_code ec;
         for (const std::string& o : own_) {
-            std::filesystem::remove_all(dir_ / o, ec);
-            std::filesystem::create_directories(dir_ / o, ec);
+            const std::filesystem::path own = dir_ / o;
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(own, ec))) {
+                Empty(own);
+            } else {  // gone, or something else in its place
+                std::filesystem::remove_all(own, ec);
+                std::filesystem::create_directories(own, ec);
+            }
         }
     }
     // The folder's system path with its trailing backslash, as the game keeps its program

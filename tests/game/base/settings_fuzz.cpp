@@ -108,5 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (folder.engine) {
         if (tagKRN* krn = KRN_Start(nullptr, 16)) KRN_End(krn);
     }
+    // The parsed copies of the two files go with the input: kept for the next one, a larger
+    // file would make that input allocate more than it frees, and libFuzzer runs every such
+    // input a second time to look for a leak.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
     return 0;
 }
