@@ -65,6 +65,25 @@ class Signals : public RunFolderTest {
         return "\n--- process log:\n" + Tail(ReadText(run + "/process.log")) + "--- boxes:\n" +
                Tail(ReadText(run + "/boxes")) + "--- stderr:\n" + Tail(ReadText(err));
     }
+    // `bash run.sh` of a clone made by MakeRunShClone in `repo`, starting `main` on the desktop
+    // (the front-end's START box answered through its replay), once the game has painted its
+    // window; 0 when it did not.
+    pid_t StartRunShUntilTheGameShows(const std::string& repo, const char* main,
+                                      const std::string& err) {
+        std::map<std::string, std::string> env = Desktop();
+        env["WYN_MAIN"] = main;
+        env["WYN_MSGBOX_ANSWERS"] = "1";
+        env["WYN_REPLAY"] = run + "/%p.replay";
+        env["WYN_SCREENSHOT"] = run + "/%p.png";
+        env["WYN_SCREENSHOT_PAINT"] = "1";
+        const pid_t sh = children.Start({"/bin/bash", repo + "/run.sh"}, env, run, err);
+        EXPECT_NE(sh, 0);
+        if (!sh) return 0;
+        const bool shown = WaitFor([&] { return fs::exists(run + "/wyntower-00001.png"); },
+                                   static_cast<int>(BoundMs(120)));
+        EXPECT_TRUE(shown) << "the game did not show" << Diagnosis(err);
+        return shown ? sh : 0;
+    }
     ChildProcesses children;
 };
 
@@ -113,19 +132,9 @@ TEST_F(Signals, SigintToRunShEndsTheWholeSet) {
     MakeRunShClone(WYN_SOURCE_DIR "/run.sh", repo, run);
     // The front-end's Start row, its START box answered: the stand-by window starts the game.
     std::ofstream(run + "/vsk33.replay") << "1500 key RETURN\n";
-    std::map<std::string, std::string> env = Desktop();
-    env["WYN_MAIN"] = "vsk33";
-    env["WYN_MSGBOX_ANSWERS"] = "1";
-    env["WYN_REPLAY"] = run + "/%p.replay";
-    env["WYN_SCREENSHOT"] = run + "/%p.png";
-    env["WYN_SCREENSHOT_PAINT"] = "1";
     const std::string err = run + "/run.err";
-    const pid_t sh = children.Start({"/bin/bash", repo + "/run.sh"}, env, run, err);
+    const pid_t sh = StartRunShUntilTheGameShows(repo, "vsk33", err);
     ASSERT_NE(sh, 0);
-    // The game has painted its window.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(run + "/wyntower-00001.png"); },
-                        static_cast<int>(BoundMs(120))))
-        << "the game did not show" << Diagnosis(err);
     const std::vector<int> started = processlog::StartedPids(ReadText(run + "/process.log"));
     ASSERT_GE(started.size(), 2u) << Diagnosis(err);
     ASSERT_EQ(kill(sh, SIGINT), 0);
@@ -180,18 +189,9 @@ TEST_F(Signals, RunShDoesNotReturn0ForAGameEndedByASignal) {
                                  (c.signal == SIGTERM ? "SIGTERM" : "SIGKILL");
         SCOPED_TRACE(what);
         for (const char* old : {"/process.log", "/wyntower-00001.png"}) fs::remove(run + old);
-        std::map<std::string, std::string> env = Desktop();
-        env["WYN_MAIN"] = c.main;
-        env["WYN_MSGBOX_ANSWERS"] = "1";
-        env["WYN_REPLAY"] = run + "/%p.replay";
-        env["WYN_SCREENSHOT"] = run + "/%p.png";
-        env["WYN_SCREENSHOT_PAINT"] = "1";
         const std::string err = run + "/run.err";
-        const pid_t sh = children.Start({"/bin/bash", repo + "/run.sh"}, env, run, err);
+        const pid_t sh = StartRunShUntilTheGameShows(repo, c.main, err);
         ASSERT_NE(sh, 0);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(run + "/wyntower-00001.png"); },
-                            static_cast<int>(BoundMs(120))))
-            << "the game did not show" << Diagnosis(err);
         const int game = GamePid(sh, ReadText(run + "/process.log"));
         ASSERT_NE(game, 0) << Diagnosis(err);
         ASSERT_EQ(kill(game, c.signal), 0);
