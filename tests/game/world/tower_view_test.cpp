@@ -190,7 +190,11 @@ void CheckNight(const Png& shot) {
 
 TEST_F(TowerView, EachCourseStageOpensOnTheAirport) {
     // The course's stages also load aircraft models, flight data and scripts: the rest of the
-    // build's program folder, linked.
+    // build's program folder, linked, but what the game writes back (config.ini, the stage
+    // records), which is the run's own: a write through a link would land in the build's.
+    if (fs::exists(binDir + "/config.ini"))
+        fs::copy_file(binDir + "/config.ini", folder + "/config.ini");
+    fs::create_directories(folder + "/stage");
     for (const std::string& dir : {std::string(), std::string("/port")})
         for (const auto& e : fs::directory_iterator(binDir + dir)) {
             const std::string to = folder + dir + "/" + e.path().filename().string();
